@@ -153,8 +153,9 @@ base::Status time_kots(Till& till, std::string_view label, std::vector<Row>& row
     if (answer == "null") return base::fail("send_kot found nothing to send");
     const auto kot_id = nlohmann::json::parse(answer)["id"];
     start = Clock::now();
-    TRY(till.call("claim_kot_print", {{"kotId", kot_id}, {"when", "asked"}}));
-    TRY(till.call("report_kot_print", {{"kotId", kot_id}, {"unprinted", nullptr}}));
+    const nlohmann::json slip =
+        nlohmann::json::parse(TRY(till.call("claim_kot_print", {{"kotId", kot_id}, {"when", "asked"}})));
+    TRY(till.call("report_kot_print", {{"kotId", kot_id}, {"claim", slip["claim"]}, {"unprinted", nullptr}}));
     const double print_ms = ms_since(start);
 
     double bare_ms = 0;
@@ -227,7 +228,7 @@ base::Status time_phone_kots(Till& till, std::string_view label, std::vector<Row
     const double claim_ms = ms_since(start);
     if (kot.is_null()) return base::fail("claim_phone_kot found nothing waiting");
     start = Clock::now();
-    TRY(till.call("release_phone_kot", {{"kotId", kot["kot"]["id"]}, {"unprinted", nullptr}}));
+    TRY(till.call("release_phone_kot", {{"kotId", kot["kot"]["id"]}, {"claim", kot["claim"]}, {"unprinted", nullptr}}));
     const double release_ms = ms_since(start);
     if (run >= kWarmUp) {
       claim.samples.push_back(claim_ms);
@@ -281,7 +282,7 @@ base::Status time_phone_kots(Till& till, std::string_view label, std::vector<Row
   for (;;) {
     const nlohmann::json kot = nlohmann::json::parse(TRY(till.call("claim_phone_kot")));
     if (kot.is_null()) break;
-    TRY(till.call("release_phone_kot", {{"kotId", kot["kot"]["id"]}, {"unprinted", nullptr}}));
+    TRY(till.call("release_phone_kot", {{"kotId", kot["kot"]["id"]}, {"claim", kot["claim"]}, {"unprinted", nullptr}}));
   }
   Row look{fmt::format("claim_phone_kot with none waiting, {}", label), {}};
   for (int run = 0; run < kWarmUp + kKotRuns; ++run) {

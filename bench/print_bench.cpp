@@ -67,5 +67,12 @@ int main() {
   measure("print_escpos to loopback printer", 500, [&] {
     if (!printer::print_escpos("127.0.0.1", fake.port(), bill, true, false)) std::abort();
   });
+  // The page sends each line in Marathi as a picture: a bill of 60 such lines, 24 dot rows each.
+  std::vector<printer::PrintLine> pictured = {{.image = printer::RasterImage{72, 60 * 24, ""}}};
+  pictured.front().image->data = std::string(72 * 60 * 24 / 3 * 4, 'q');
+  std::printf("pictured bill: %zu bytes of ESC/POS\n", printer::encode_escpos(pictured, true, false).size());
+  measure("print_escpos, pictured bill", 200, [&] {
+    if (!printer::print_escpos("127.0.0.1", fake.port(), pictured, true, false)) std::abort();
+  });
   return sink == 0;
 }

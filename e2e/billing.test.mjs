@@ -475,7 +475,7 @@ try {
     // Printed at once by a counter window: the kitchen has it on paper, so a cancel has something to stop.
     const slip = await call('claim_kot_print', { kotId: sent.id, when: 'asked' });
     assert(slip?.kot?.items.length === 3, `all of it to print: ${JSON.stringify(slip)}`);
-    await call('report_kot_print', { kotId: sent.id, unprinted: null });
+    await call('report_kot_print', { kotId: sent.id, claim: slip.claim, unprinted: null });
     await page.reload();
     await login(kCashierPin);
     await openTable('T6');

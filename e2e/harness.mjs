@@ -130,7 +130,8 @@ function launchProgram(dataDir, env) {
         await halt();
         return launchProgram(dataDir, env);
       };
-      resolveStart({ child, port, token, call, stop, restart });
+      // `data`: its data folder, where a run may read or age what the program keeps.
+      resolveStart({ child, port, token, call, stop, restart, data: join(dataDir, 'data') });
     });
   });
 }

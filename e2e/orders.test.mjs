@@ -1,9 +1,13 @@
 // The orders list and the order detail in Debian's Chromium against the real
 // program: bills settled at the counter and through the bridge, the day's
 // list with its paid total, an order's detail with a duplicate bill and a KOT
-// reprinted on a loopback printer, and the bill sent on WhatsApp, whose chat
-// address is read where the page hands it to the window's link opener.
+// reprinted on a loopback printer, a KOT whose window was reloaded mid-print
+// shown in the other window's alerts once its hold runs out, and the bill
+// sent on WhatsApp, whose chat address is read where the page hands it to
+// the window's link opener.
+import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
+import net from 'node:net';
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
 import {
@@ -19,7 +23,12 @@ import {
   shots,
   startProgram,
   stepRunner,
+  until,
+  untilStill,
 } from './harness.mjs';
+
+// How often a counter window looks for prints nobody finished (web/src/app/KotPrintListener.tsx).
+const kLookAgainMs = 30_000;
 
 const billPrinter = await fakePrinter();
 const program = await startProgram();
@@ -238,6 +247,63 @@ try {
     await detail.waitFor();
     await page.keyboard.press('Escape');
     await detail.waitFor({ state: 'detached' });
+  });
+
+  await step('a window reloaded while it prints a KOT: once the hold runs out, both windows say it may not have printed', async () => {
+    const mayNotHave = 'A counter window was printing this KOT and never said whether it printed';
+    // A bill printer that takes the connection and never answers: the print is on its way when the window reloads.
+    const reached = [];
+    const stalled = net.createServer((socket) => {
+      reached.push(socket);
+      socket.on('error', () => {});
+    });
+    await new Promise((done) => stalled.listen(0, '127.0.0.1', done));
+    try {
+      await call('save_settings', { settings: { printer_port: String(stalled.address().port) } });
+      // Sent without printing: the Orders screen's button prints it as its first paper.
+      const kot = await call('send_kot', { orderId: running.id });
+      // The other counter window, open all along; the run moves its clock on to its next look.
+      const other = await counterPage(browser);
+      await other.page.clock.install();
+      await other.page.goto(url);
+      await other.page.getByText(/enter your PIN/).waitFor();
+      await other.typePin(ownerPin);
+      await other.page.getByRole('banner').waitFor();
+
+      await row(running.id).click();
+      await dialog(`Order #${running.id}`).getByRole('button', { name: `KOT #${kot.kotNo} · 1 item` }).click();
+      await until(() => reached.length > 0, 'the KOT on its way to the printer');
+      await page.reload();
+      await page.getByText(/enter your PIN/).waitFor();
+      // No report comes, and the hold runs out.
+      execFileSync('sqlite3', ['-cmd', '.timeout 5000', join(program.data, 'lumvaro.db'), "UPDATE print_claims SET since = datetime('now','localtime','-121 seconds')"]);
+      await other.page.clock.fastForward(kLookAgainMs);
+      const alertsOf = async (where) => {
+        await where.getByRole('banner').getByRole('button', { name: /^Alerts:/ }).click();
+        const alerts = where.getByRole('dialog', { name: 'Alerts' });
+        await alerts.getByText(mayNotHave, { exact: false }).waitFor();
+        return alerts;
+      };
+      const there = await alertsOf(other.page);
+      await untilStill(other.page);
+      await other.page.screenshot({ path: join(shots, 'orders-kot-may-not-have-printed-en.png') });
+      await typePin(ownerPin);
+      await banner.waitFor();
+      const here = await alertsOf(page);
+      // The kitchen has it: dismissed in one window, it leaves both.
+      await here.getByRole('button', { name: `Dismiss KOT #${kot.kotNo}`, exact: true }).click();
+      await there.getByText(mayNotHave, { exact: false }).waitFor({ state: 'detached' });
+      assert((await call('list_unprinted')).entries.length === 0, 'nothing waits in the alerts');
+      assert(other.pageErrors.length === 0, other.pageErrors.join('\n'));
+      await other.page.close();
+      await page.keyboard.press('Escape');
+      await banner.getByRole('button', { name: 'Orders', exact: true }).click();
+      await row(running.id).waitFor();
+    } finally {
+      await call('save_settings', { settings: { printer_port: String(billPrinter.port) } });
+      for (const socket of reached) socket.destroy();
+      await new Promise((done) => stalled.close(done));
+    }
   });
 
   await step('a running order opens in billing from its detail', async () => {

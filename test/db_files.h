@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,52 @@ inline void make_cut_off_copy(const std::filesystem::path& file) {
   }
   std::filesystem::remove(writing);
   ASSERT_GT(std::filesystem::file_size(file), 0u);
+}
+
+// The customers an upgrade of a release with the column rules mixed up: it
+// cut Priya's phone, past the rule, to Ramesh's, gave her record the cut
+// shorter with " (2)", and filed her order 12 under him, after which a save
+// of it renamed his record after her. `copy` is the copy that upgrade kept,
+// as the audit log of `file` names it, which shows the order hers.
+struct MixedUpCustomers {
+  static constexpr std::string_view kPriyaTookItWith = "98400-33333/98400-44444 Priya Nair, Row-House-7, Aundh, Pune";
+  std::string ramesh = std::string(kPriyaTookItWith.substr(0, 50));          // his, and hers cut
+  std::string priya = std::string(kPriyaTookItWith.substr(0, 46)) + " (2)";  // the one her record was given
+};
+
+inline void make_mixed_up_customers(const std::filesystem::path& file, const std::filesystem::path& copy) {
+  const MixedUpCustomers phones;
+  const std::string taken = "2026-12-12 20:12:00";
+  ASSERT_NO_FATAL_FAILURE(make_lumvaro_db(copy));
+  {
+    auto conn = db::Connection::open(copy);
+    ASSERT_TRUE(conn) << conn.error();
+    // As the release before the rules left it: her phone past the rule,
+    // and her order taken with it.
+    as_release_before_rules(*conn);
+    ASSERT_TRUE(db::execute(
+        *conn, "INSERT INTO customers (id, phone, name) VALUES (8, ?1, 'Ramesh Iyer'), (9, ?2, 'Priya Nair')",
+        phones.ramesh, std::string(MixedUpCustomers::kPriyaTookItWith)));
+    ASSERT_TRUE(db::execute(*conn,
+                            "INSERT INTO orders (id, order_type, customer_id, customer_phone, customer_name, "
+                            "created_at) VALUES (12, 'delivery', 9, ?1, 'Priya Nair', ?2)",
+                            std::string(MixedUpCustomers::kPriyaTookItWith), taken));
+  }
+  ASSERT_NO_FATAL_FAILURE(make_lumvaro_db(file));
+  auto conn = db::Connection::open(file);
+  ASSERT_TRUE(conn) << conn.error();
+  ASSERT_TRUE(conn->exec("PRAGMA user_version = 6;"));
+  // His record renamed hers by a save of her order: the file alone cannot tell them apart.
+  ASSERT_TRUE(db::execute(*conn,
+                          "INSERT INTO customers (id, phone, name) VALUES (8, ?1, 'Priya Nair'), (9, ?2, 'Priya Nair')",
+                          phones.ramesh, phones.priya));
+  ASSERT_TRUE(db::execute(*conn,
+                          "INSERT INTO orders (id, order_type, customer_id, customer_phone, customer_name, "
+                          "created_at) VALUES (12, 'delivery', 8, ?1, 'Priya Nair', ?2)",
+                          phones.ramesh, taken));
+  ASSERT_TRUE(db::execute(*conn, "INSERT INTO audit_log (action, detail) VALUES ('value_changed_to_fit', ?1)",
+                          "customers row 9, column phone; the value before is in " + copy.filename().string()));
+  ASSERT_TRUE(conn->checkpoint_and_close());
 }
 
 }  // namespace testing_support

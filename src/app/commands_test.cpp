@@ -176,11 +176,12 @@ TEST_F(Commands, TheHeaderShowsWrongPinsFromTheRestaurantNetwork) {
   EXPECT_EQ(alert(), (json{{"pinGuessing", false}, {"manyWrongPins", false}, {"pinGuessingStaff", json::array()}}));
   const std::int64_t owner = number("SELECT id FROM users WHERE role = 'owner'");
   const std::string name = text("SELECT name FROM users WHERE role = 'owner'");
-  for (std::uint32_t i = 0; i < lan::kLockoutThreshold; ++i) {
+  const std::uint32_t lockout = lan::pin_bounds(lan::Holder::MemberKeys).window.pins;
+  for (std::uint32_t i = 0; i < lockout; ++i) {
     ASSERT_FALSE(wrong_pins(lan::Asker{lan::Lane::Keyed, lan::staff_holder(owner), "10.9.99.1", owner, "a key"}));
   }
   EXPECT_EQ(alert(), (json{{"pinGuessing", true}, {"manyWrongPins", false}, {"pinGuessingStaff", {name}}}));
-  for (std::size_t i = lan::kLockoutThreshold; i < lan::kGuessingThreshold; ++i) {
+  for (std::size_t i = lockout; i < lan::kManyWrongPins.pins; ++i) {
     ASSERT_FALSE(wrong_pins(lan::Asker::keyless(fmt::format("10.9.{}.1", i / 4))));
   }
   EXPECT_EQ(alert(), (json{{"pinGuessing", true}, {"manyWrongPins", true}, {"pinGuessingStaff", {name}}}));

@@ -378,10 +378,7 @@ TEST_F(Program, DamagedDatabaseStopsStartUpNamingTheNewestBackupAndIsKept) {
     const std::string sentence = fmt::format(
         "The database file {} is damaged ({}), so Lumvaro cannot start. The file has been left as it is. {}",
         file.string(), c.damage, fmt::format(fmt::runtime(c.where_to_go), (run_data / "backups").string()));
-    EXPECT_NE(
-        program.stderr_text().find("Failed to setup app: error encountered during setup hook: " + sentence + "\n"),
-        std::string::npos)
-        << program.stderr_text();
+    EXPECT_NE(program.stderr_text().find(sentence + "\n"), std::string::npos) << program.stderr_text();
     EXPECT_TRUE(testing_support::file_bytes(file) == before) << "the damaged file was written to";
     EXPECT_FALSE(fs::exists(run_data / "running"));
     // The crash hook is in place before the database opens.
@@ -416,9 +413,8 @@ TEST_F(Program, ANewerReleasesFileStopsStartUpAndIsKept) {
   ASSERT_FALSE(started);
   EXPECT_EQ(program.exit_status(), 1);
   EXPECT_NE(program.stderr_text().find(fmt::format(
-                "Failed to setup app: error encountered during setup hook: The database file {} was made by a newer "
-                "version of Lumvaro, so this version cannot start. The file has been left as it is. Install the newer "
-                "version of Lumvaro again, then start it.\n",
+                "The database file {} was made by a newer version of Lumvaro, so this version cannot start. The file "
+                "has been left as it is. Install the newer version of Lumvaro again, then start it.\n",
                 file.string())),
             std::string::npos)
       << program.stderr_text();
@@ -434,7 +430,8 @@ TEST_F(Program, UnusableDataDirectoryStopsStartUpWithoutAReport) {
   auto started =
       program.start(HeadlessProcess::binary_from_env(), data / "file" / "sub", {{"HOME", home.path().string()}});
   ASSERT_FALSE(started);
-  EXPECT_NE(program.stderr_text().find("Failed to setup app: error encountered during setup hook: Not a directory"),
+  EXPECT_NE(program.stderr_text().find(fmt::format("Lumvaro cannot make its data folder {}: Not a directory.\n",
+                                                   (data / "file" / "sub").string())),
             std::string::npos)
       << program.stderr_text();
 }

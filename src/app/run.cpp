@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "app/setup.h"
+#include "app/start_failure.h"
 #include "build_config.h"
 #include "core/number.h"
 #include "lan/lan_commands.h"
@@ -141,13 +142,16 @@ int run(int argc, char** argv) {
   auto invoke = [&services](const host::AppHandle& handle, host::Invocation& invocation) {
     return services.dispatcher.invoke(handle, invocation);
   };
+  // The shell tells the owner the sentence this answers, in the window or on
+  // standard error.
   auto setup = [&setup_options, &services](const host::AppHandle& handle) -> base::Status {
     auto status = setup_app(handle, setup_options, services);
-    if (!status) {
-      // Past the crash hook's installation this leaves a report for the next start.
-      base::report_fatal("Failed to setup app: error encountered during setup hook: " + status.error().text, "setup");
-    }
-    return status;
+    if (status) return status;
+    const StartFailure failure = start_failure(status.error());
+    // Past the crash hook's installation this leaves a report for the next
+    // start, in the words of what failed.
+    if (failure.crash) base::report_fatal(status.error().text, "setup");
+    return base::fail(failure.sentence);
   };
   auto on_event = [&services](const host::AppHandle& handle, shell::RunEvent event) {
     on_run_event(handle, services, event == shell::RunEvent::Exit);

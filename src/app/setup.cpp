@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "core/migrate.h"
 #include "core/number.h"
 #include "core/settings.h"
+#include "orders/print_claims.h"
 #include "safety/backup.h"
 #include "safety/before_upgrade.h"
 #include "safety/crash_hook.h"
@@ -48,14 +50,18 @@ std::optional<std::string> read_utf8(const fs::path& file) {
   return text;
 }
 
-// The till opens on the rows as they were; the vendor hears why, and the
-// next start tries again.
-void report_held_back(db::Connection& conn, const std::string& why) {
-  if (why.empty()) return;
-  const std::string message = fmt::format(
-      "Lumvaro kept the stored values outside its column rules as they were, because no copy of the database could "
-      "be kept first: {}",
-      why);
+// The till opens on the rows as they were; the vendor hears what waits and
+// why, and the next start tries again. The owner sees the customers' mend
+// waiting in the header's alerts (core::kCustomerMendWaitsSetting).
+void report_held_back(db::Connection& conn, const std::optional<core::HeldBack>& held) {
+  if (!held) return;
+  std::string what;
+  if (held->values) what = "kept the stored values outside its column rules as they were";
+  if (held->customers) {
+    what += fmt::format("{}has not yet mended the customers an earlier upgrade mixed up", what.empty() ? "" : " and ");
+  }
+  const std::string message =
+      fmt::format("Lumvaro {}, because no copy of the database could be kept first: {}", what, held->why.text);
   fmt::print(stderr, "{}\n", message);
   safety::record_telemetry(conn, "upgrade_held_back", message, "", nlohmann::json::object());
 }
@@ -130,7 +136,7 @@ base::Status refuse_newer_database(const fs::path& file) {
   // nor writes a setting into it.
   if (auto existing = db::Connection::open_read_only(file)) {
     if (core::made_by_newer_release(*existing).value_or(false)) {
-      return base::fail(core::newer_database_sentence(file));
+      return core::newer_database_refusal(file);
     }
   }
   return {};
@@ -177,7 +183,12 @@ base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
   const fs::path dir = TRY(resolve_data_dir(app));
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return base::fail(ec.message());
+  if (ec) {
+    const bool full = ec == std::errc::no_space_on_device || ec.value() == EDQUOT;
+    return base::fail(
+        base::ErrorKind::Refused, full ? base::Cause::DiskFull : base::Cause::None,
+        fmt::format("Lumvaro cannot make its data folder {}: {}.", base::utf8_lossy(dir.native()), ec.message()));
+  }
 
   // A file a newer release made is refused before the crash hook is in
   // place: the start stops as it should, which is no crash to report to the
@@ -189,6 +200,10 @@ base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
   safety::remove_abandoned_scratch(dir, safety::kDataFolderScratch);
 
   auto conn = TRY(open_database(dir / "lumvaro.db"));
+  // The windows that printed under the last run's claims are gone: what
+  // they left on its way is put in front of the cashier now (its fate is
+  // unknown), not once some window happens to look.
+  TRY(orders::end_prints_of_last_run(conn));
 
   import_crash_reports(conn, dir / "crash-reports");
   check_unclean_exit(conn, dir);

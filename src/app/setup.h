@@ -45,7 +45,8 @@ base::Status refuse_newer_database(const std::filesystem::path& file);
 // not a database) is left exactly as it is and answered with
 // damaged_database_sentence; so is a file a newer release made, answered
 // with core::newer_database_sentence. Where the copy cannot be kept, the database opens
-// with the rows as they were, and the reason is told on standard error and
+// with the rows as they were, and what waits (the values outside the column
+// rules, the customers' mend) with the reason is told on standard error and
 // queued for the vendor ("upgrade_held_back").
 base::Result<db::Connection> open_database(const std::filesystem::path& file);
 // The same, keeping the copy with `keep_copy`, and finding the copy an

@@ -138,42 +138,13 @@ TEST(StuckBackupFolder, TheMendOfMixedUpCustomersGoesOnWithoutTheCopy) {
   fs::create_directories(data);
   fs::create_directories(folder);
   const std::string kept = "lumvaro-before-upgrade-20261216-101500.db";
-  const std::string priya_long = "98400-33333/98400-44444 Priya Nair, Row-House-7, Aundh, Pune";
-  const std::string ramesh = priya_long.substr(0, 50);
-  const std::string priya = priya_long.substr(0, 46) + " (2)";
-  const std::string taken = "2026-12-12 20:12:00";
-  ASSERT_NO_FATAL_FAILURE(testing_support::make_lumvaro_db(folder / kept));
-  {
-    auto copy = db::Connection::open(folder / kept);
-    ASSERT_TRUE(copy) << copy.error();
-    // As the release before the rules left it: a phone past the rule, and
-    // her order taken with it.
-    testing_support::as_release_before_rules(*copy);
-    ASSERT_TRUE(db::execute(
-        *copy, "INSERT INTO customers (id, phone, name) VALUES (8, ?1, 'Ramesh Iyer'), (9, ?2, 'Priya Nair')", ramesh,
-        priya_long));
-    ASSERT_TRUE(db::execute(*copy,
-                            "INSERT INTO orders (id, order_type, customer_id, customer_phone, customer_name, "
-                            "created_at) VALUES (12, 'delivery', 9, ?1, 'Priya Nair', ?2)",
-                            priya_long, taken));
-  }
-  ASSERT_NO_FATAL_FAILURE(testing_support::make_lumvaro_db(data / "lumvaro.db"));
+  const testing_support::MixedUpCustomers phones;
+  ASSERT_NO_FATAL_FAILURE(testing_support::make_mixed_up_customers(data / "lumvaro.db", folder / kept));
   {
     auto conn = db::Connection::open(data / "lumvaro.db");
     ASSERT_TRUE(conn) << conn.error();
     ASSERT_TRUE(core::put_setting(*conn, "backup_dir", folder.string()));
     ASSERT_TRUE(core::put_setting(*conn, "last_backup", "2026-12-16 23:00:00"));
-    ASSERT_TRUE(conn->exec("PRAGMA user_version = 6;"));
-    // His record renamed hers by a save of her order: the file alone cannot tell them apart.
-    ASSERT_TRUE(db::execute(
-        *conn, "INSERT INTO customers (id, phone, name) VALUES (8, ?1, 'Priya Nair'), (9, ?2, 'Priya Nair')", ramesh,
-        priya));
-    ASSERT_TRUE(db::execute(*conn,
-                            "INSERT INTO orders (id, order_type, customer_id, customer_phone, customer_name, "
-                            "created_at) VALUES (12, 'delivery', 8, ?1, 'Priya Nair', ?2)",
-                            ramesh, taken));
-    ASSERT_TRUE(db::execute(*conn, "INSERT INTO audit_log (action, detail) VALUES ('value_changed_to_fit', ?1)",
-                            "customers row 9, column phone; the value before is in " + kept));
   }
   std::ofstream(hangs).close();
 
@@ -197,7 +168,7 @@ TEST(StuckBackupFolder, TheMendOfMixedUpCustomersGoesOnWithoutTheCopy) {
   EXPECT_EQ(nlohmann::json::parse(notices.body)["entries"].size(), 1u) << notices.body;
   const auto order = program.call("get_order", R"({"id":12})");
   ASSERT_EQ(order.status, 200) << order.body;
-  EXPECT_EQ(nlohmann::json::parse(order.body)["customerPhone"], ramesh);
+  EXPECT_EQ(nlohmann::json::parse(order.body)["customerPhone"], phones.ramesh);
   const auto settings = program.call("get_settings");
   ASSERT_EQ(settings.status, 200) << settings.body;
   EXPECT_TRUE(nlohmann::json::parse(settings.body).contains("customer_mend_due")) << settings.body;
@@ -214,7 +185,7 @@ TEST(StuckBackupFolder, TheMendOfMixedUpCustomersGoesOnWithoutTheCopy) {
   EXPECT_TRUE(reloaded) << "the page was not told to read its data again";
   const auto after = program.call("get_order", R"({"id":12})");
   ASSERT_EQ(after.status, 200) << after.body;
-  EXPECT_EQ(nlohmann::json::parse(after.body)["customerPhone"], priya);
+  EXPECT_EQ(nlohmann::json::parse(after.body)["customerPhone"], phones.priya);
   const auto resolved = program.call("list_customer_notices");
   EXPECT_EQ(nlohmann::json::parse(resolved.body)["entries"].size(), 0u) << resolved.body;
   // The copies there: the mixing upgrade's, the start's (moved in) and the pass's.

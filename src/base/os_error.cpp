@@ -18,12 +18,17 @@ std::string os_error_text(int code) {
   return std::string(message) + " (os error " + std::to_string(code) + ")";
 }
 
+std::unexpected<Error> os_failure(int code) {
+  const Cause cause = code == ENOSPC || code == EDQUOT ? Cause::DiskFull : Cause::None;
+  return fail(ErrorKind::Refused, cause, os_error_text(code));
+}
+
 Status write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
+      return os_failure(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -33,14 +38,14 @@ Status write_all(int fd, std::string_view bytes) {
 Status read_in_pieces(const std::filesystem::path& path, std::size_t chunk,
                       const std::function<Status(std::span<const std::uint8_t>)>& take, std::uint64_t most_bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
+  if (fd < 0) return os_failure(errno);
   std::vector<std::uint8_t> buffer(chunk);
   Status status;
   for (std::uint64_t left = most_bytes; left > 0;) {
     const ssize_t n = ::read(fd, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      status = fail(os_error_text(errno));
+      status = os_failure(errno);
       break;
     }
     if (n == 0) break;
@@ -57,17 +62,17 @@ Status replace_file(const std::filesystem::path& target, std::string_view temp_p
   const std::filesystem::path folder = target.parent_path();
   std::string temp = (folder / temp_pattern).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
+  if (fd < 0) return os_failure(errno);
   auto written = [&]() -> Status {
     // mkostemp makes the file private; these files are for the user to open and share.
-    if (::fchmod(fd, 0644) != 0) return fail(os_error_text(errno));
+    if (::fchmod(fd, 0644) != 0) return os_failure(errno);
     for (std::string_view part : parts) TRY(write_all(fd, part));
-    if (::fsync(fd) != 0) return fail(os_error_text(errno));
+    if (::fsync(fd) != 0) return os_failure(errno);
     return {};
   }();
-  if (::close(fd) != 0 && written) written = fail(os_error_text(errno));
+  if (::close(fd) != 0 && written) written = os_failure(errno);
   // rename replaces the name itself: a link planted there goes, its target is untouched.
-  if (written && ::rename(temp.c_str(), target.c_str()) != 0) written = fail(os_error_text(errno));
+  if (written && ::rename(temp.c_str(), target.c_str()) != 0) written = os_failure(errno);
   if (!written) {
     ::unlink(temp.c_str());
     return written;
@@ -78,11 +83,11 @@ Status replace_file(const std::filesystem::path& target, std::string_view temp_p
 
 Status sync_folder(const std::filesystem::path& folder) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return fail(os_error_text(errno));
+  if (dir < 0) return os_failure(errno);
   const bool synced = ::fsync(dir) == 0;
   const int error = errno;
   ::close(dir);
-  if (!synced) return fail(os_error_text(error));
+  if (!synced) return os_failure(error);
   return {};
 }
 

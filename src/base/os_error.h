@@ -17,6 +17,9 @@
 namespace base {
 
 std::string os_error_text(int code);
+// A failure the system reported by `code`, in its words; a disk with no
+// room left (or a spent quota) is named as such beside them.
+std::unexpected<Error> os_failure(int code);
 
 // Writes all of `bytes` to `fd`, going on after an interrupted write; a
 // failure is told in the system's words.

@@ -37,9 +37,18 @@ constexpr std::string_view error_kind_name(ErrorKind kind) {
   return "refused";
 }
 
+// Beside the kind, a condition outside the program that a caller acts on by
+// itself, never by reading the sentence. Most failures name none.
+enum class Cause {
+  None,
+  DiskFull,      // the disk has no room left, whatever was being written
+  NewerRelease,  // a newer release of Lumvaro made what was read
+};
+
 struct Error {
   ErrorKind kind = ErrorKind::Refused;
   std::string text;
+  Cause cause = Cause::None;
 };
 
 template <class T>
@@ -59,6 +68,10 @@ inline std::unexpected<Error> conflict(std::string text) { return fail(ErrorKind
 inline std::unexpected<Error> database_error(std::string text) { return fail(ErrorKind::Database, std::move(text)); }
 inline std::unexpected<Error> input_error(std::string text) { return fail(ErrorKind::Input, std::move(text)); }
 inline std::unexpected<Error> not_found(std::string text) { return fail(ErrorKind::NotFound, std::move(text)); }
+// A failure of `kind` because of a condition outside the program.
+inline std::unexpected<Error> fail(ErrorKind kind, Cause cause, std::string text) {
+  return std::unexpected<Error>(Error{kind, std::move(text), cause});
+}
 
 // The sentence for a record looked up by its id that is not there, naming
 // what was looked for: not_found("Order", 123) is "Order 123 was not found."

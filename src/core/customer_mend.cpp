@@ -595,6 +595,12 @@ base::Result<std::int64_t> apply_customer_mend(db::Connection& conn, const Custo
   return changed;
 }
 
+base::Status note_customer_mend_waits(db::Connection& conn, const base::Error* why) {
+  if (!why) return db::execute(conn, kForgetSettingSql, kCustomerMendWaitsSetting);
+  return put_setting(conn, kCustomerMendWaitsSetting,
+                     why->cause == base::Cause::DiskFull ? kMendWaitsForSpace : kMendWaitsForCopy);
+}
+
 // ---------------------------------------------------------------------------
 // The mend with the copies the start did not find. It decides as the start
 // would have, from the copy the start kept before it mended (the file as it

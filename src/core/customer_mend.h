@@ -112,6 +112,17 @@ std::string customer_mend_digest(const CustomerMend& mend);
 base::Result<std::int64_t> apply_customer_mend(db::Connection& conn, const CustomerMend& mend,
                                                std::string_view kept_in);
 
+// The mend an open held back because it could not keep its copy first (a
+// disk too full for one): named to the owner and managers, by why, until an
+// open has done it. The setting holds kMendWaitsForSpace, or
+// kMendWaitsForCopy for any other reason the copy failed.
+inline constexpr std::string_view kCustomerMendWaitsSetting = "customer_mend_waits";
+inline constexpr std::string_view kMendWaitsForSpace = "disk_full";
+inline constexpr std::string_view kMendWaitsForCopy = "no_copy";
+// Records, on every open, whether the mend waits and why: `why` is the
+// copy's failure, or null once nothing waits.
+base::Status note_customer_mend_waits(db::Connection& conn, const base::Error* why);
+
 // ---- the mend with the copies the start did not find ----
 // The start mends what the file alone shows and marks the rest as due; the
 // backup thread, which may wait on the backup folder, finds the copies

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <unordered_map>
@@ -47,18 +48,33 @@ const char* storage_class_name(int type) {
   }
 }
 
+// SQLite says a disk with no room left as SQLITE_FULL where it writes pages,
+// and as an I/O error the system names ENOSPC (or a spent quota) where it
+// makes a file or the journal's index.
+bool disk_is_full(sqlite3* db) {
+  const int code = sqlite3_extended_errcode(db) & 0xff;
+  if (code == SQLITE_FULL) return true;
+  const int system = sqlite3_system_errno(db);
+  return (code == SQLITE_IOERR || code == SQLITE_CANTOPEN) && (system == ENOSPC || system == EDQUOT);
+}
+
 // A failure SQLite reported, with the kind its result code tells: a row that
 // collides with a stored one is a conflict, a row that names a missing one (or
 // is still named by another) is refused, and so is a value outside its
 // column's rule, which the rule's trigger names in a sentence of its own
-// (core/stored_values.h); anything else is a database failure.
+// (core/stored_values.h); anything else is a database failure, one of a
+// full disk named as such.
 std::unexpected<base::Error> sqlite_failure(sqlite3* db, std::string message) {
   switch (db ? sqlite3_extended_errcode(db) : SQLITE_ERROR) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY: return base::conflict(std::move(message));
     case SQLITE_CONSTRAINT_FOREIGNKEY:
     case SQLITE_CONSTRAINT_TRIGGER: return base::fail(std::move(message));
-    default: return base::database_error(std::move(message));
+    default:
+      if (db && disk_is_full(db)) {
+        return base::fail(base::ErrorKind::Database, base::Cause::DiskFull, std::move(message));
+      }
+      return base::database_error(std::move(message));
   }
 }
 
@@ -69,8 +85,9 @@ base::Result<Connection> Connection::open_with(const std::filesystem::path& file
   const int rc = sqlite3_open_v2(file.c_str(), &handle, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    auto failure = sqlite_failure(handle, std::move(message));
     sqlite3_close_v2(handle);
-    return base::database_error(message);
+    return failure;
   }
   sqlite3_extended_result_codes(handle, 0);
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
@@ -151,7 +168,7 @@ base::Result<Statement> Connection::prepare(std::string_view sql) {
                                     slot ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);
   if (rc != SQLITE_OK || !stmt) {
     if (slot) cache_->entries.erase(std::string(sql));
-    if (rc != SQLITE_OK) return base::database_error(error_message());
+    if (rc != SQLITE_OK) return sqlite_failure(handle_, error_message());
     return base::database_error("The SQL text holds no statement.");
   }
   if (!slot) return Statement(handle_, stmt);

@@ -46,6 +46,38 @@ TEST(OptionalRow, NothingForNoRowTheErrorForAFailure) {
   EXPECT_EQ(query_optional_int64(conn, "SELECT id FROM gone WHERE id = ?1", 1).error().text, "no such table: gone");
 }
 
+// A database that finds no room for its pages names the full disk beside its
+// words, on every way a statement runs, so that a caller tells the owner to
+// free some space without reading the words; any other failure names none.
+TEST(DiskFull, NamedByItsCodeWhereverItIsFound) {
+  struct Case {
+    const char* name;
+    base::Status (*run)(Connection&);
+    base::Cause cause;
+  };
+  const Case cases[] = {
+      {"a batch", [](Connection& c) { return c.exec("INSERT INTO t (x) SELECT zeroblob(100000) FROM t"); },
+       base::Cause::DiskFull},
+      {"a statement",
+       [](Connection& c) { return execute(c, "INSERT INTO t (x) VALUES (zeroblob(?1))", std::int64_t{300000}); },
+       base::Cause::DiskFull},
+      {"a missing table", [](Connection& c) { return c.exec("INSERT INTO nowhere (x) VALUES (1)"); },
+       base::Cause::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto conn = *Connection::open(dir / "full.db");
+    ASSERT_TRUE(conn.exec("CREATE TABLE t (x); INSERT INTO t (x) VALUES (1), (2), (3);"));
+    // The disk's room, as SQLite's own limit on the file's pages.
+    ASSERT_TRUE(conn.exec("PRAGMA max_page_count = " + std::to_string(*query_int64(conn, "PRAGMA page_count") + 2)));
+    auto failed = c.run(conn);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().cause, c.cause) << failed.error();
+    EXPECT_EQ(failed.error().kind, base::ErrorKind::Database);
+  }
+}
+
 TEST(DamagedFile, FoundWithSqlitesOwnWordsAndLeftAsItIs) {
   struct Case {
     const char* name;

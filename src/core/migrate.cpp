@@ -508,10 +508,15 @@ base::Status upgrade_to_version_9(db::Connection& conn) {
 }
 
 // ---------------------------------------------------------------------------
-// Version 10: how far the paper record reaches (kot_paper_kept), made with
-// the marks of what the releases before it printed on the first open that
-// finds it missing (core/older_release_prints.h), before the rule triggers
-// that hold its columns; the version rises as version 9's does.
+// Version 10: the claims of the prints on their way (print_claims, with the
+// index of the KOT lines on their way), made on every open that finds them
+// missing. The holds the releases before kept beside each route are read no
+// more; the start hands every print an earlier run left on its way to the
+// cashier (orders/print_claims.h), so nothing of them is moved here and no
+// row is rewritten. And how far the paper record reaches (kot_paper_kept),
+// made with the marks of what the releases before it printed on the first
+// open that finds it missing (core/older_release_prints.h), before the rule
+// triggers that hold its columns.
 
 constexpr const char* kSetVersion10Sql = "PRAGMA user_version = 10;";
 
@@ -594,10 +599,14 @@ std::string newer_database_sentence(const std::filesystem::path& file) {
       base::utf8_lossy(file.native()));
 }
 
+std::unexpected<base::Error> newer_database_refusal(const std::filesystem::path& file) {
+  return base::fail(base::ErrorKind::Refused, base::Cause::NewerRelease, newer_database_sentence(file));
+}
+
 base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_copy, const FindKeptCopy& find_copy) {
   if (TRY(made_by_newer_release(conn))) {
     const char* file = sqlite3_db_filename(conn.raw(), "main");
-    return base::fail(newer_database_sentence(file ? file : ""));
+    return newer_database_refusal(file ? file : "");
   }
   Upgraded upgraded;
   // Asked before any step writes, so that the copy holds the file exactly
@@ -619,7 +628,7 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
     if (copy) {
       upgraded.copy = std::move(*copy);
     } else {
-      upgraded.held_back = std::move(copy).error().text;
+      upgraded.held_back = HeldBack{rewrite, mending, std::move(copy).error()};
     }
   }
 
@@ -645,15 +654,19 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   TRY(add_column_if_missing(conn, "kot_takebacks", "slip", "INTEGER NOT NULL DEFAULT 0"));
   TRY(add_kot_holdings(conn));
   TRY(add_kot_paper(conn));
+  TRY(conn.exec(kSchemaPrintClaims));
   TRY(add_kot_paper_kept(conn));
   // Without its copy no row is rewritten: the rows and the triggers stay as
   // the release before left them, and the next open tries again.
-  if (rules_due && upgraded.held_back.empty()) {
+  if (rules_due && !upgraded.held_back) {
     upgraded.changed = TRY(upgrade_to_version_6(conn, rewrite, upgraded.copy.filename().native()));
   }
-  if (mend.due && upgraded.held_back.empty()) {
+  if (mend.due && !upgraded.held_back) {
     upgraded.changed += TRY(apply_customer_mend(conn, mend, upgraded.copy.filename().native()));
   }
+  // The owner sees the customers' mend waiting until an open has done it.
+  const HeldBack* waits = upgraded.held_back && upgraded.held_back->customers ? &*upgraded.held_back : nullptr;
+  TRY(note_customer_mend_waits(conn, waits ? &waits->why : nullptr));
   TRY(upgrade_to_version_9(conn));
   TRY(upgrade_to_version_10(conn));
   // Every start, once the paper record reaches as far as this release ran.

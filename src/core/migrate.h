@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,18 @@
 
 namespace core {
 
+// The steps an open left for a later one because the copy they rewrite
+// rows after could not be kept, and why.
+struct HeldBack {
+  // The values outside the column rules, left as they were with the
+  // triggers as the release before left them.
+  bool values = false;
+  // The mend of the customers an earlier upgrade mixed up, not yet done
+  // (kCustomerMendWaitsSetting names it to the owner meanwhile).
+  bool customers = false;
+  base::Error why;
+};
+
 // What an open did to the rows it found.
 struct Upgraded {
   // Values brought inside the column rules, and orders and records of the
@@ -23,10 +36,8 @@ struct Upgraded {
   std::int64_t changed = 0;
   // The copy kept before they were; empty when none was needed.
   std::filesystem::path copy;
-  // Why rows outside the rules were left as they were, with the triggers as
-  // the release before left them: the copy could not be kept. Empty when
-  // they were not.
-  std::string held_back;
+  // What waits for a later open; nothing when no step did.
+  std::optional<HeldBack> held_back;
 };
 
 // Runs every step in order on a connection that nothing else is using. Stops at
@@ -59,8 +70,11 @@ base::Status migrate_db(db::Connection& conn);
 // neither upgrades nor writes such a file.
 base::Result<bool> made_by_newer_release(db::Connection& conn);
 // What a start, or an upgrade, on such a file answers: the file and that it
-// was left as it is, and to install the newer version again.
+// was left as it is, and to install the newer version again; a refusal
+// whose cause is the newer release, which the start tells apart from a
+// failure of its own.
 std::string newer_database_sentence(const std::filesystem::path& file);
+std::unexpected<base::Error> newer_database_refusal(const std::filesystem::path& file);
 
 // Whether the database's rule triggers are exactly those the current rules
 // make, by name and text: the upgrade then leaves its rows as they are.

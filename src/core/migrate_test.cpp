@@ -713,7 +713,7 @@ TEST_F(MigrateTest, AnUpgradeKeepsACopyBeforeItRewritesARowAndOnlyThen) {
     ASSERT_TRUE(upgraded) << upgraded.error();
     EXPECT_EQ(keeper.copies, c.copies);
     EXPECT_EQ(upgraded->changed, c.copies);
-    EXPECT_EQ(upgraded->held_back, "");
+    EXPECT_FALSE(upgraded->held_back);
     EXPECT_EQ(rows(conn, "PRAGMA user_version"), std::to_string(kSchemaVersion));
     EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'stored\\_rule\\_%' ESCAPE '\\'"),
               std::to_string(rule_triggers().size()));
@@ -752,7 +752,10 @@ TEST_F(MigrateTest, WithoutItsCopyTheUpgradeRewritesNoRow) {
 
   ASSERT_TRUE(upgraded) << upgraded.error();
   EXPECT_EQ(tries, 1);
-  EXPECT_EQ(upgraded->held_back, "No space left on device");
+  ASSERT_TRUE(upgraded->held_back);
+  EXPECT_EQ(upgraded->held_back->why.text, "No space left on device");
+  EXPECT_TRUE(upgraded->held_back->values);
+  EXPECT_FALSE(upgraded->held_back->customers);
   EXPECT_EQ(upgraded->changed, 0);
   EXPECT_EQ(rows(conn_, "SELECT length(note) FROM orders WHERE id = 12"), "820");
   EXPECT_EQ(rows(conn_, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), "0");
@@ -770,23 +773,27 @@ TEST_F(MigrateTest, WithoutItsCopyTheUpgradeRewritesNoRow) {
   EXPECT_EQ(rows(conn_, "PRAGMA user_version"), std::to_string(kSchemaVersion));
 }
 
-// A file of the releases before this one's schema (versions 8 and 9) gets
-// the tables and indexes they lack (the take-backs' record, the loyalty
-// moves' index by order, the paper record and how far it reaches) and this
-// release's version, so that such a release refuses it and its backups as a
-// newer version's; a file that already has them is raised all the same. A
-// file whose earlier steps wait for their copy keeps its version (see above).
-TEST_F(MigrateTest, AFileOfAnEarlierSchemaGetsThisReleasesTablesAndIndexesAndVersion) {
+// A file of an earlier release's schema gets what the releases since added
+// and this release's version: of version 8, the take-backs' record and the
+// loyalty moves' index by order; of version 9, the claims of the prints on
+// their way, the index of the KOT lines on their way and how far the paper
+// record reaches. A release of either version then refuses it and its
+// backups as a newer version's; a file that already has them is raised all
+// the same. A file whose earlier steps wait for their copy keeps its version
+// (see above).
+TEST_F(MigrateTest, AFileOfAnEarlierVersionGetsThisReleasesTablesAndIndexesAndVersion) {
   struct Case {
     const char* name;
     const char* as_left;
   };
   const Case cases[] = {
       {"as the release of version 8 left it",
-       "DROP TABLE kot_takebacks; DROP TABLE kot_paper; DROP TABLE kot_paper_kept; DROP INDEX idx_loyalty_order; "
-       "PRAGMA user_version = 8;"},
+       "DROP TABLE kot_takebacks; DROP TABLE print_claims; DROP TABLE kot_paper; DROP TABLE kot_paper_kept; "
+       "DROP INDEX idx_loyalty_order; PRAGMA user_version = 8;"},
       {"with them made under version 8", "PRAGMA user_version = 8;"},
-      {"as the release of version 9 left it", "DROP TABLE kot_paper_kept; PRAGMA user_version = 9;"},
+      {"as the release of version 9 left it",
+       "DROP TABLE print_claims; DROP INDEX idx_kot_paper_printing; DROP TABLE kot_paper_kept; PRAGMA user_version = "
+       "9;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -359,8 +359,8 @@ CREATE TABLE IF NOT EXISTS pin_counts (
 // and every counter window shows the same list. An entry names its KOT
 // (with the places of its lines still to print, as a KOT partly printed on
 // the kitchen stations leaves them) or its order's bill, never both.
-// `printing_since` holds an entry while a press prints it, so that a second
-// window's press does not print it twice.
+// `printing_since` held an entry while a press printed it; a press's hold
+// is its claim now (print_claims), and the column is no longer written.
 const std::string_view kSchemaUnprinted = R"sql(
 CREATE TABLE IF NOT EXISTS unprinted_jobs (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -382,8 +382,10 @@ CREATE TABLE IF NOT EXISTS unprinted_overflow (
 // them. The page prints, and the counter may have no window open when a KOT
 // comes (reloading, restarting, the program run without one) or several:
 // each ticket waits here from the moment it is made until one window has
-// claimed it (`printing_since`) and printed it, or handed what the printer
-// did not take to the failed prints. `user_id` is the waiter who sent it, so
+// claimed it and printed it, or handed what the printer did not take to the
+// failed prints. `printing_since` held it while a window printed it; that
+// hold is the window's claim now (print_claims), and the column is no
+// longer written. `user_id` is the waiter who sent it, so
 // that one phone cannot fill the list for the others.
 const std::string_view kSchemaPhoneKotPrints = R"sql(
 CREATE TABLE IF NOT EXISTS phone_kot_prints (
@@ -493,9 +495,10 @@ CREATE INDEX IF NOT EXISTS idx_kot_takebacks_from ON kot_takebacks(from_kot_item
 // make counted up, a dish stopped counted down; 0 for a take-back's line
 // that had nothing on paper to stop), NULL while its first print is still
 // on its way; `printing_qty` is what a print on its way puts there once it
-// is reported printed, since `printing_since`. A line with no row never
-// reached paper: sent without printing, failed, or waiting for a counter
-// window.
+// is reported printed (`printing_since`, the time it went, is no longer
+// written: the print's claim holds it, print_claims). A line with no row
+// never reached paper: sent without printing, failed, or waiting for a
+// counter window.
 const std::string_view kSchemaKotPaper = R"sql(
 CREATE TABLE IF NOT EXISTS kot_paper (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -504,6 +507,25 @@ CREATE TABLE IF NOT EXISTS kot_paper (
   printing_qty INTEGER,
   printing_since TEXT
 );
+)sql";
+
+// A print on its way to paper, by any route (a KOT printed at once, pressed
+// in the failed prints, a waiter's KOT a window took, the Orders screen's
+// print; a bill pressed in the failed prints), is held by one claim: `id` is
+// the number handed to the window that prints, which names it when it
+// reports, so a report ends only its own claim; `since` runs the hold, past
+// which the print ends without a report (orders/print_claims.h). A claim
+// names a KOT or an order's bill, never both, and one of each at a time.
+// The index finds the KOT lines on their way at once, however long the
+// record of what reached paper has grown.
+const std::string_view kSchemaPrintClaims = R"sql(
+CREATE TABLE IF NOT EXISTS print_claims (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kot_id INTEGER UNIQUE REFERENCES kots(id) ON DELETE CASCADE,
+  order_id INTEGER UNIQUE REFERENCES orders(id) ON DELETE CASCADE,
+  since TEXT NOT NULL DEFAULT (datetime('now','localtime'))
+);
+CREATE INDEX IF NOT EXISTS idx_kot_paper_printing ON kot_paper(kot_item_id) WHERE printing_qty IS NOT NULL;
 )sql";
 
 // How far the paper record reaches: the newest KOT whose paper this program

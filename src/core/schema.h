@@ -46,6 +46,9 @@ extern const std::string_view kSchemaKotHoldings;
 // What each take-back ended of which sent KOT line, with its indexes.
 extern const std::string_view kSchemaKotTakebacks;
 extern const std::string_view kSchemaKotPaper;
+// The prints on their way, each held by one window's claim, and the index of
+// the KOT lines on their way to paper.
+extern const std::string_view kSchemaPrintClaims;
 // How far the paper record reaches: the newest KOT this program made or
 // accounted for.
 extern const std::string_view kSchemaKotPaperKept;

@@ -26,7 +26,7 @@ struct RecordedSchema {
   int version = 0;
   std::string_view fingerprint;
 };
-constexpr RecordedSchema kRecordedSchema = {10, "7b3ef1fec4e0f1d34af1bfb7da32c167ea5a71b956e67d80a8d1c04886ca618c"};
+constexpr RecordedSchema kRecordedSchema = {10, "a22f5b41475f35ec206ee3634dca0b5998033bb795053ec0a3f80ca02132e458"};
 
 // A definition as SQLite keeps it, with its blanks made one: laying the
 // text out anew changes no file.

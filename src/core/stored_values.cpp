@@ -247,6 +247,11 @@ constexpr ColumnRule kColumns[] = {
     number("kot_paper", "printing_qty", K::Quantity, "the quantity being printed", -kMaxLineQty, kMaxLineQty),
     time("kot_paper", "printing_since", "the time a KOT line went to print"),
 
+    id("print_claims"),
+    ref("print_claims", "kot_id", "the KOT being printed"),
+    ref("print_claims", "order_id", "the order whose bill is being printed"),
+    time("print_claims", "since", "the time a window took a print"),
+
     number("kot_paper_kept", "id", K::Key, "the row's number", 1, 1),
     of("kot_paper_kept", "through_kot_id", K::Count, "the newest KOT the paper record accounts for"),
 

@@ -10,10 +10,12 @@ namespace {
 
 // 128 random bits: nobody guesses it while it lives.
 constexpr std::size_t kAdmissionCodeBytes = 16;
+constexpr std::string_view kStaffHolderPrefix = "staff:";
 
 }  // namespace
 
-std::string staff_holder(std::int64_t staff) { return "staff:" + std::to_string(staff); }
+std::string staff_holder(std::int64_t staff) { return std::string(kStaffHolderPrefix) + std::to_string(staff); }
+bool is_staff_holder(std::string_view holder) { return holder.starts_with(kStaffHolderPrefix); }
 std::string admission_holder(std::string_view code) { return "admit:" + std::string(code); }
 
 KnownDevices::KnownDevices(Clock clock) : clock_(std::move(clock)) {}

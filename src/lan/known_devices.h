@@ -58,6 +58,8 @@ inline constexpr std::size_t kMostKnownDevices = 4096;
 // them together, and of the devices that came by the admission code `code`.
 std::string staff_holder(std::int64_t staff);
 std::string admission_holder(std::string_view code);
+// Whether `holder` is one staff_holder names.
+bool is_staff_holder(std::string_view holder);
 
 class KnownDevices {
  public:

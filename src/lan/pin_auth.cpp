@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
+#include <tuple>
 #include <set>
 #include <utility>
 
@@ -19,11 +21,13 @@ namespace lan {
 namespace {
 
 using Duration = std::chrono::steady_clock::duration;
+using TimePoint = std::chrono::steady_clock::time_point;
 
 // Keys whose window is over are swept out once a window, and sooner when the
 // map has doubled since the last sweep: many addresses guessing at once leave
 // at most about twice the entries that still count.
 constexpr std::size_t kMinSweepSize = 64;
+constexpr std::chrono::seconds kSweepGap = pin_bounds(Holder::Address).window.span;
 
 // The keys that may be judged while their member waits, at most: one for
 // each key the service knows.
@@ -37,23 +41,35 @@ constexpr std::size_t kAddressesNamed = 4;
 // The alerts of staff members' keys kept at most: more than any
 // restaurant's staff.
 constexpr std::size_t kMostAlerts = 256;
-// The holders kept in the database at most: the staff members first, then
-// the addresses with the most strikes. A restart with more forgets the
-// addresses with the fewest, which still leaves the lock-out of every
-// device without a key as it was.
+// The holders kept in the database at most: those with wrong PINs of the
+// day (staff members and the admission codes) first, then the addresses
+// with the most strikes. A restart with more forgets the addresses with
+// the fewest, which still leaves the lock-out of every device without a
+// key as it was.
 constexpr std::size_t kMostHoldersKept = 1024;
 
 constexpr const char* kStaffNameSql = "SELECT name FROM users WHERE id = ?1";
 
-// A strike past a lock-out's threshold keeps its holder waiting what one
-// strike is worth at the pace the lock-out allows: a minute in a window of
-// five minutes, four in a staff member's hour. A key judged while its
-// member waits therefore adds nothing to the pace of the member's guessing.
-Duration window_length(std::uint32_t failures) {
-  return std::max<Duration>(kLockoutWindow, std::chrono::seconds(kLockoutWindow) * failures / kLockoutThreshold);
+// A strike past a bound's pins keeps its holder waiting what one strike is
+// worth at the pace the bound allows: a minute in a window of five minutes,
+// four in an hour of fifteen. A key judged while its member waits therefore
+// adds nothing to the pace of the member's guessing.
+Duration bound_length(const PinsWithin& bound, std::uint32_t strikes) {
+  if (bound.pins == 0) return Duration::zero();
+  return std::max<Duration>(bound.span, bound.span * strikes / bound.pins);
 }
-Duration hour_length(std::uint32_t strikes) {
-  return std::max<Duration>(kMemberHour, std::chrono::seconds(kMemberHour) * strikes / kMemberHourStrikes);
+
+// The row of a holder kept by a run before, by its name.
+Holder row_of_holder(std::string_view holder) {
+  if (holder == kAdmissionCodesHolder) return Holder::AdmissionCodes;
+  if (is_staff_holder(holder)) return Holder::MemberKeys;
+  return Holder::Address;
+}
+
+// Whether a wrong PIN began a wait, or made one longer: `before` and `after`
+// are when the wait a device that must wait is told ends.
+bool made_longer(std::optional<TimePoint> before, std::optional<TimePoint> after) {
+  return after && (!before || *after > *before);
 }
 
 // A length of time as the audit log says it.
@@ -84,7 +100,7 @@ base::Status record_began(db::Connection& conn, const WrongPinBegan& began) {
         conn, core::AuditInput{
                   .action = std::string(kGuessingAuditAction),
                   .detail = fmt::format("{} wrong PINs from {} addresses within {}", alert->wrong_pins,
-                                        alert->addresses, span_words(kLockoutWindow)),
+                                        alert->addresses, span_words(kManyWrongPins.span)),
               }));
   }
   if (const auto& lockout = began.lockout) {
@@ -103,12 +119,13 @@ base::Status record_began(db::Connection& conn, const WrongPinBegan& began) {
         lockout->of == LockoutBegan::Of::Keyless
             ? fmt::format(" from {} address{}", lockout->addresses, lockout->addresses == 1 ? "" : "es")
             : "";
-    TRY(core::insert_audit_entry(conn, core::AuditInput{
-                                           .action = std::string(kLockoutAuditAction),
-                                           .detail = fmt::format("{} locked out for {}: {} wrong PINs{} within {}", who,
-                                                                 wait_words(lockout->length), lockout->wrong_pins, from,
-                                                                 span_words(lockout->within)),
-                                       }));
+    TRY(core::insert_audit_entry(
+        conn, core::AuditInput{
+                  .action = std::string(kLockoutAuditAction),
+                  .detail = fmt::format("{} locked out for {}{}: {} wrong PINs{} within {}", who,
+                                        wait_words(lockout->length), lockout->longer ? ", made longer" : "",
+                                        lockout->wrong_pins, from, span_words(lockout->within)),
+              }));
   }
   return {};
 }
@@ -124,15 +141,6 @@ std::size_t addresses_within(const auto& wrong, auto since, Duration window) {
 
 }  // namespace
 
-std::optional<std::chrono::seconds> keyless_lockout(std::size_t wrong_in_day) {
-  if (wrong_in_day < kKeylessFirstLockout) return std::nullopt;
-  const std::size_t further = wrong_in_day - kKeylessFirstLockout;
-  if (further % kKeylessFurtherLockout != 0) return std::nullopt;
-  std::chrono::seconds length = kKeylessFirstLockoutLength;
-  for (std::size_t n = 0; n < further / kKeylessFurtherLockout && length < kKeylessDay; ++n) length *= 2;
-  return std::min<std::chrono::seconds>(length, kKeylessDay);
-}
-
 std::string locked_out_text(Duration wait) {
   return fmt::format("Too many wrong PINs. Try again in {}.", wait_words(wait));
 }
@@ -147,41 +155,55 @@ std::string_view PinLockout::holder_of(const Asker& asker) {
   return asker.lane == Lane::Admitted ? kAdmissionCodesHolder : std::string_view(asker.holder);
 }
 
+Holder PinLockout::row_of(const Asker& asker) {
+  switch (asker.lane) {
+    case Lane::Keyed: return Holder::MemberKeys;
+    case Lane::Admitted: return Holder::AdmissionCodes;
+    case Lane::Keyless: break;
+  }
+  return Holder::Address;
+}
+
 Duration PinLockout::since(TimePoint then) const {
   // A reading earlier than the stored one counts as no time passed.
   return std::max(clock_() - then, Duration::zero());
 }
 
 bool PinLockout::window_over(const Entry& entry) const {
-  return since(entry.first_failure) >= window_length(entry.failures);
+  return since(entry.first_failure) >= bound_length(pin_bounds(entry.of).window, entry.failures);
 }
 
-// Wrong PINs leave only with their window (and a staff member's hour), never
-// with a right PIN.
+// Wrong PINs leave only with their window (and the hour), never with a
+// right PIN.
 void PinLockout::end_window_if_over(Entry& entry) const {
   if (entry.failures > 0 && window_over(entry)) {
     entry.failures = 0;
     entry.no_pin = 0;
   }
-  if (entry.hour_strikes > 0 && since(entry.hour_began) >= hour_length(entry.hour_strikes)) entry.hour_strikes = 0;
+  if (entry.hour_strikes > 0 &&
+      since(entry.hour_began) >= bound_length(pin_bounds(entry.of).hour, entry.hour_strikes)) {
+    entry.hour_strikes = 0;
+  }
 }
 
-// The checks the holder may still have judged before it waits; none or
-// fewer while it waits.
+// The checks the holder may still have judged before its window or its
+// hour makes it wait; none or fewer while it waits.
 std::int64_t PinLockout::room(Entry& entry) const {
   end_window_if_over(entry);
-  return std::min<std::int64_t>(std::int64_t{kLockoutThreshold} - entry.failures,
-                                std::int64_t{kMemberHourStrikes} - entry.hour_strikes);
+  const PinBounds& bounds = pin_bounds(entry.of);
+  std::int64_t left = std::int64_t{bounds.window.pins} - entry.failures;
+  if (bounds.hour.pins > 0) left = std::min(left, std::int64_t{bounds.hour.pins} - entry.hour_strikes);
+  return left;
 }
 
-// A strike opens a new window when the last is over, and for a staff member
-// or the admission codes a new hour.
-void PinLockout::add_strike(Entry& entry, TimePoint now, bool hourly, bool no_pin) const {
+// A strike opens a new window when the last is over, and a new hour where
+// the holder's row has one.
+void PinLockout::add_strike(Entry& entry, TimePoint now, bool no_pin) const {
   end_window_if_over(entry);
   if (entry.failures == 0) entry.first_failure = now;
   ++entry.failures;
   if (no_pin) ++entry.no_pin;
-  if (!hourly) return;
+  if (pin_bounds(entry.of).hour.pins == 0) return;
   if (entry.hour_strikes == 0) entry.hour_began = now;
   ++entry.hour_strikes;
 }
@@ -189,11 +211,13 @@ void PinLockout::add_strike(Entry& entry, TimePoint now, bool hourly, bool no_pi
 bool PinLockout::clean(const std::optional<std::string>& key) const { return key && clean_.contains(*key); }
 
 // While its member waits, a clean key is judged until its member's keys
-// have had as many more wrong PINs judged as the lock-out allows before a
-// wait: a waiter who keeps many keys clean gets no more than one phone would
-// over a window, however many he spends at once.
-bool PinLockout::judged_while_waiting(std::int64_t room, const std::optional<std::string>& key) const {
-  return room > -std::int64_t{kLockoutThreshold} && clean(key);
+// have had as many more wrong PINs judged as the row allows in a wait, and
+// never past the day's most: a waiter who keeps many keys clean gets no
+// more than one phone would over a window, however many he spends at once.
+bool PinLockout::judged_while_waiting(const Entry& entry, const std::optional<std::string>& key) const {
+  const PinBounds& bounds = pin_bounds(entry.of);
+  if (bounds.day.first > 0 && day_count(entry.day) >= bounds.day.most) return false;
+  return entry.wrong_in_wait < bounds.judged_in_wait && clean(key);
 }
 
 void PinLockout::make_clean(const std::string& key, TimePoint now) {
@@ -286,26 +310,104 @@ PinCounts::Lockouts PinLockout::as_line(const LockoutsGathering& gathering) cons
       wall_time(gathering.last), gathering.addresses, gathering.more_addresses};
 }
 
-// When the holder's lock-out is over, while it holds: its window's, its
-// hour's, or the later of the two when both hold.
+// When the holder's window or hour is over, while it holds: the later of
+// the two when both hold.
 std::optional<PinLockout::TimePoint> PinLockout::locked_until(Entry& entry) const {
   if (room(entry) > 0) return std::nullopt;
+  const PinBounds& bounds = pin_bounds(entry.of);
   std::optional<TimePoint> until;
-  if (entry.failures >= kLockoutThreshold) until = entry.first_failure + window_length(entry.failures);
-  if (entry.hour_strikes >= kMemberHourStrikes) {
-    until = std::max(until.value_or(TimePoint::min()), entry.hour_began + hour_length(entry.hour_strikes));
+  if (entry.failures >= bounds.window.pins) until = entry.first_failure + bound_length(bounds.window, entry.failures);
+  if (bounds.hour.pins > 0 && entry.hour_strikes >= bounds.hour.pins) {
+    until =
+        std::max(until.value_or(TimePoint::min()), entry.hour_began + bound_length(bounds.hour, entry.hour_strikes));
   }
   return until;
 }
 
-// A strike of a staff member's keys, of the admission codes or of devices
-// without a key that leaves them locked out turns the counter's alert on
-// for them (`until`, the end of the lock-out): someone who holds a waiter's
-// phone, sees the counter's screen or is on the Wi-Fi is guessing, or
-// holding others out. It stays on until five minutes pass without another
-// strike of theirs, counted from when the lock-out lets them try again, so
-// that someone who guesses as fast as the lock-out allows keeps it on; each
-// strike of theirs may lengthen the lock-out and the alert with it.
+// When the wait is over that a device of the holder is told, one that must
+// wait (no clean key): the latest of its window's, its hour's and its day's.
+std::optional<PinLockout::TimePoint> PinLockout::told_until(Entry& entry) const {
+  std::optional<TimePoint> until = locked_until(entry);
+  if (const auto day = day_locked_until(entry.day, pin_bounds(entry.of).day)) {
+    until = std::max(until.value_or(TimePoint::min()), *day);
+  }
+  return until;
+}
+
+// The end of the holder's lock-out while its wrong PINs alone lock it out:
+// an address's requests without a PIN lock it out too, but guess nothing,
+// and leave the counter's alert as it is.
+std::optional<PinLockout::TimePoint> PinLockout::wrong_pins_lock(Entry& entry) const {
+  const auto until = told_until(entry);
+  if (!until) return std::nullopt;
+  if (entry.no_pin > 0 && entry.failures - entry.no_pin < pin_bounds(entry.of).window.pins) return std::nullopt;
+  return until;
+}
+
+void PinLockout::forget_past(Day& day) const {
+  while (!day.wrong.empty() && since(day.wrong.front().first) >= kPinDay) day.wrong.pop_front();
+  if (day.lock && since(day.lock->began) >= day.lock->length) day.lock.reset();
+}
+
+std::size_t PinLockout::day_count(const Day& day) const {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(day.wrong, [&](const auto& wrong) { return since(wrong.first) < kPinDay; }));
+}
+
+// When the day's lock-out of a holder is over, while it holds: the one its
+// latest wrong PIN began, or, once the day's most have been judged, when
+// the first of them is a day old.
+std::optional<PinLockout::TimePoint> PinLockout::day_locked_until(const Day& day, const DayBound& bound) const {
+  if (bound.first == 0) return std::nullopt;
+  std::optional<TimePoint> until;
+  if (day.lock && since(day.lock->began) < day.lock->length) until = day.lock->began + day.lock->length;
+  if (day_count(day) >= bound.most) {
+    const auto first = std::ranges::find_if(day.wrong, [&](const auto& wrong) { return since(wrong.first) < kPinDay; });
+    until = std::max(until.value_or(TimePoint::min()), first->first + kPinDay);
+  }
+  return until;
+}
+
+// The checks that may still be judged before the holder's next lock-out of
+// the day, if every one of them were wrong; as good as no bound for a holder
+// the day does not bound.
+std::int64_t PinLockout::day_room(const Day& day, const DayBound& bound) const {
+  if (bound.first == 0) return std::numeric_limits<std::int32_t>::max();
+  if (day_locked_until(day, bound)) return 0;
+  const std::size_t wrong = day_count(day);
+  return static_cast<std::int64_t>(day_next_stop(bound, wrong)) -
+         static_cast<std::int64_t>(std::min<std::size_t>(wrong, bound.most));
+}
+
+// While `alert_at` of the holder's wrong PINs fall within the day: until the
+// oldest of the last `alert_at` is a day old.
+std::optional<PinLockout::TimePoint> PinLockout::day_alert_until(const Day& day, std::uint32_t alert_at) const {
+  const std::size_t count = day_count(day);
+  if (alert_at == 0 || count < alert_at) return std::nullopt;
+  return day.wrong[day.wrong.size() - alert_at].first + kPinDay;
+}
+
+void PinLockout::day_strike(Day& day, const DayBound& bound, TimePoint now, const std::string& address) const {
+  if (bound.first == 0) return;
+  day.wrong.emplace_back(now, address);
+  while (!day.wrong.empty() && (since(day.wrong.front().first) >= kPinDay || day.wrong.size() > bound.most)) {
+    day.wrong.pop_front();
+  }
+  const auto length = day_lockout(bound, day_count(day));
+  if (!length) return;
+  // A check begun before the lock-out may end after it began: it never
+  // shortens the lock-out.
+  if (!day.lock || now + *length > day.lock->began + day.lock->length) day.lock = Day::Lock{now, *length};
+}
+
+// A wrong PIN of a staff member's keys, of the admission codes or of devices
+// without a key that turns their alert on (`until`: while what turned it on
+// holds) or finds it on: someone who holds a waiter's phone, sees the
+// counter's screen or is on the Wi-Fi is guessing. It stays on until
+// kAlertQuiet passes without another wrong PIN of theirs, counted from when
+// what turned it on is over, so that someone who guesses as fast as the
+// lock-out allows keeps it on, and so does someone who guesses slowly all
+// day; each wrong PIN of theirs may lengthen it.
 void PinLockout::raise_alert(std::string_view holder, std::optional<std::int64_t> staff, std::optional<TimePoint> until,
                              TimePoint now) {
   auto it = alerts_.find(holder);
@@ -329,9 +431,9 @@ void PinLockout::raise_alert(std::string_view holder, std::optional<std::int64_t
   changed_ = true;
 }
 
-bool PinLockout::alert_on(TimePoint quiet_from) const { return since(quiet_from) < kLockoutWindow; }
+bool PinLockout::alert_on(TimePoint quiet_from) const { return since(quiet_from) < kAlertQuiet; }
 
-bool PinLockout::spell_on() const { return spell_ && since(spell_->last_wrong) < kLockoutWindow; }
+bool PinLockout::spell_on() const { return spell_ && since(spell_->last_wrong) < kManyWrongPins.span; }
 
 PinCounts::WallTime PinLockout::wall_time(TimePoint at) const {
   return wall_() - std::chrono::duration_cast<std::chrono::system_clock::duration>(clock_() - at);
@@ -345,54 +447,27 @@ PinLockout::TimePoint PinLockout::steady_time(PinCounts::WallTime at) const {
 }
 
 std::size_t PinLockout::recent_wrong_count() const {
-  return static_cast<std::size_t>(
-      std::ranges::count_if(recent_wrong_, [&](const auto& wrong) { return since(wrong.first) < kLockoutWindow; }));
+  return static_cast<std::size_t>(std::ranges::count_if(
+      recent_wrong_, [&](const auto& wrong) { return since(wrong.first) < kManyWrongPins.span; }));
 }
 
-std::size_t PinLockout::keyless_wrong_count() const {
-  return static_cast<std::size_t>(
-      std::ranges::count_if(keyless_wrong_, [&](const auto& wrong) { return since(wrong.first) < kKeylessDay; }));
-}
-
-// When the lock-out of every device without a key is over, while it holds:
-// the one their latest wrong PIN began, or, once the day's most have been
-// judged, when the first of them is a day old.
 std::optional<PinLockout::TimePoint> PinLockout::keyless_locked_until() const {
-  std::optional<TimePoint> until;
-  if (keyless_lock_ && since(keyless_lock_->began) < keyless_lock_->length) {
-    until = keyless_lock_->began + keyless_lock_->length;
-  }
-  if (keyless_wrong_count() >= kKeylessDayMost) {
-    const auto first =
-        std::ranges::find_if(keyless_wrong_, [&](const auto& wrong) { return since(wrong.first) < kKeylessDay; });
-    until = std::max(until.value_or(TimePoint::min()), first->first + kKeylessDay);
-  }
-  return until;
+  return day_locked_until(keyless_, pin_bounds(Holder::Keyless).day);
 }
 
-// The checks of devices without a key that may still be judged before the
-// next lock-out of them all, if every one of them were wrong.
 std::size_t PinLockout::keyless_room() const {
-  if (keyless_locked_until()) return 0;
-  const std::size_t wrong = keyless_wrong_count();
-  std::size_t next = kKeylessFirstLockout;
-  if (wrong >= kKeylessFirstLockout) {
-    next = wrong + kKeylessFurtherLockout - (wrong - kKeylessFirstLockout) % kKeylessFurtherLockout;
-  }
-  return std::min(next, kKeylessDayMost) - std::min(wrong, kKeylessDayMost);
+  return static_cast<std::size_t>(std::max<std::int64_t>(0, day_room(keyless_, pin_bounds(Holder::Keyless).day)));
 }
 
 // The refusal of a request of `asker` that may not be judged now: its
 // holder is locked out (but for a clean key's PIN while its member waits),
-// or every device without a key is, and it is one with a PIN. Its wait is
+// or every device without a key is and it is one with a PIN. Its wait is
 // the later of the two.
 std::optional<std::string> PinLockout::refusal(const Asker& asker, bool carries_pin) {
   std::optional<TimePoint> until;
   if (const auto it = entries_.find(holder_of(asker)); it != entries_.end()) {
-    const auto left = room(it->second);
-    if (left <= 0 && !(carries_pin && judged_while_waiting(left, asker.key))) {
-      until = locked_until(it->second).value_or(clock_() + kLockoutWindow);
-    }
+    Entry& entry = it->second;
+    if (!(carries_pin && judged_while_waiting(entry, asker.key))) until = told_until(entry);
   }
   if (carries_pin && asker.lane == Lane::Keyless) {
     if (const auto keyless = keyless_locked_until()) until = std::max(until.value_or(TimePoint::min()), *keyless);
@@ -454,17 +529,24 @@ std::expected<PinLockout::Attempt, std::string> PinLockout::begin_attempt(const 
   const Asker asker = carries_pin ? sent_by : Asker::keyless(sent_by.address);
   std::unique_lock lock(mutex_);
   sweep_if_due();
-  const auto it = entries_.try_emplace(std::string(holder_of(asker))).first;
+  const auto [it, made] = entries_.try_emplace(std::string(holder_of(asker)));
   Entry& entry = it->second;
+  if (made) entry.of = row_of(asker);
+  const PinBounds& bounds = pin_bounds(entry.of);
   ++entry.waiting;  // keeps the entry while this call waits without the mutex
   enum class Go { Wait, Check, CleanCheck, Refuse };
   const auto go_now = [&] {
     if (carries_pin && asker.lane == Lane::Keyless && keyless_locked_until()) return Go::Refuse;
-    const auto left = room(entry);
-    if (left > 0) return entry.in_flight < left ? Go::Check : Go::Wait;
-    if (!carries_pin || !judged_while_waiting(left, asker.key)) return Go::Refuse;
-    // Checks under way may yet use up what the wait leaves.
-    const bool used_up = left - entry.in_flight <= -std::int64_t{kLockoutThreshold};
+    const std::int64_t left = std::min(room(entry), day_room(entry.day, bounds.day));
+    if (left > 0) {
+      // No wait holds the holder: the next begins with a clean keys' share of its own.
+      entry.wrong_in_wait = 0;
+      return entry.in_flight < left ? Go::Check : Go::Wait;
+    }
+    if (!carries_pin || !judged_while_waiting(entry, asker.key)) return Go::Refuse;
+    // Checks under way may yet use up what the wait, or the day, leaves.
+    const bool used_up = entry.wrong_in_wait + entry.in_flight >= bounds.judged_in_wait ||
+                         (bounds.day.first > 0 && day_count(entry.day) + entry.in_flight >= bounds.day.most);
     return used_up || clean_.find(*asker.key)->second.checking ? Go::Wait : Go::CleanCheck;
   };
   // Checks already under way could still use up the holder's places, or
@@ -474,7 +556,7 @@ std::expected<PinLockout::Attempt, std::string> PinLockout::begin_attempt(const 
   finished_.wait(lock, [&] { return (go = go_now()) != Go::Wait; });
   --entry.waiting;
   if (go == Go::Refuse) {
-    auto refused = refusal(asker, carries_pin).value_or(locked_out_text(kLockoutWindow));
+    auto refused = refusal(asker, carries_pin).value_or(locked_out_text(bounds.window.span));
     forget_if_idle(it);
     return std::unexpected(std::move(refused));
   }
@@ -486,14 +568,13 @@ std::expected<PinLockout::Attempt, std::string> PinLockout::begin_attempt(const 
 bool PinLockout::locked_out(std::string_view holder) {
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(holder);
-  if (it == entries_.end()) return false;
-  return room(it->second) <= 0;
+  return it != entries_.end() && told_until(it->second).has_value();
 }
 
 bool PinLockout::admission_spent(std::string_view holder) {
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(kAdmissionCodesHolder);
-  return it != entries_.end() && room(it->second) <= 0 && admission_wrong_ == holder;
+  return it != entries_.end() && told_until(it->second).has_value() && admission_wrong_ == holder;
 }
 
 bool PinLockout::guessing() {
@@ -527,63 +608,75 @@ void PinLockout::finish(Attempt& attempt, Outcome outcome, WrongPinBegan* began,
     const Asker& asker = attempt.asker_;
     const std::string& holder = attempt.entry_->first;
     Entry& entry = attempt.entry_->second;
+    const PinBounds& bounds = pin_bounds(entry.of);
     --entry.in_flight;
     const auto now = clock_();
     if (attempt.clean_check_) {
       if (const auto it = clean_.find(*asker.key); it != clean_.end()) it->second.checking = false;
+      if (outcome == Outcome::Wrong) ++entry.wrong_in_wait;
     }
     const bool strike = outcome == Outcome::Wrong || outcome == Outcome::Missing;
     const auto since_then = [&](TimePoint at) { return since(at); };
     const std::string& address = asker.address;
     if (strike) {
       const bool was_locked = room(entry) <= 0;
-      add_strike(entry, now, asker.lane != Lane::Keyless, outcome == Outcome::Missing);
+      const auto told_before = told_until(entry);
+      add_strike(entry, now, outcome == Outcome::Missing);
+      if (outcome == Outcome::Wrong) day_strike(entry.day, bounds.day, now, address);
       changed_ = true;
-      const auto until = locked_until(entry);
-      // A lock-out begins with the strike that ends the holder's room; one
-      // judged while its member waits lengthens the wait it is part of.
-      if (!was_locked && until) {
-        if (asker.lane == Lane::Keyless) {
-          gather_lockout(holder, entry, now);
-        } else if (began) {
-          const bool hourly = entry.hour_strikes >= kMemberHourStrikes;
-          began->lockout = LockoutBegan{
-              .of = asker.lane == Lane::Keyed ? LockoutBegan::Of::Staff : LockoutBegan::Of::AdmissionCodes,
-              .staff = asker.lane == Lane::Keyed ? asker.staff : std::nullopt,
-              .wrong_pins = hourly ? entry.hour_strikes : entry.failures,
-              .within = hourly ? std::chrono::seconds(kMemberHour) : kLockoutWindow,
-              .length = *until - now,
-          };
-        }
+      const auto told_after = told_until(entry);
+      if (asker.lane == Lane::Keyless) {
+        // An address's lock-out begins with the strike that ends its room.
+        if (!was_locked && locked_until(entry)) gather_lockout(holder, entry, now);
+      } else if (began && made_longer(told_before, told_after)) {
+        // Named by the bound that holds them out longest.
+        const auto window_or_hour = locked_until(entry);
+        const bool by_day = !window_or_hour || *told_after > *window_or_hour;
+        const bool by_hour = !by_day && bounds.hour.pins > 0 && entry.hour_strikes >= bounds.hour.pins &&
+                             entry.hour_began + bound_length(bounds.hour, entry.hour_strikes) == *told_after;
+        began->lockout = LockoutBegan{
+            .of = asker.lane == Lane::Keyed ? LockoutBegan::Of::Staff : LockoutBegan::Of::AdmissionCodes,
+            .staff = asker.lane == Lane::Keyed ? asker.staff : std::nullopt,
+            .wrong_pins = by_day    ? static_cast<std::uint32_t>(day_count(entry.day))
+                          : by_hour ? entry.hour_strikes
+                                    : entry.failures,
+            .within = by_day    ? std::chrono::seconds(kPinDay)
+                      : by_hour ? bounds.hour.span
+                                : bounds.window.span,
+            .length = *told_after - now,
+            .longer = told_before.has_value(),
+        };
       }
-      if (asker.lane != Lane::Keyless) {
+      if (outcome == Outcome::Wrong && asker.lane != Lane::Keyless) {
+        std::optional<TimePoint> until = wrong_pins_lock(entry);
+        if (const auto steady = day_alert_until(entry.day, bounds.alert_at)) {
+          until = std::max(until.value_or(TimePoint::min()), *steady);
+        }
         raise_alert(holder, asker.lane == Lane::Keyed ? asker.staff : std::nullopt, until, now);
       }
     }
     if (outcome == Outcome::Wrong && asker.lane == Lane::Keyless) {
-      keyless_wrong_.emplace_back(now, address);
-      while (!keyless_wrong_.empty() &&
-             (since(keyless_wrong_.front().first) >= kKeylessDay || keyless_wrong_.size() > kKeylessDayMost)) {
-        keyless_wrong_.pop_front();
+      const PinBounds& all = pin_bounds(Holder::Keyless);
+      const auto told_before = keyless_locked_until();
+      day_strike(keyless_, all.day, now, address);
+      const auto told_after = keyless_locked_until();
+      if (began && made_longer(told_before, told_after)) {
+        const std::size_t wrong_in_day = day_count(keyless_);
+        began->lockout = LockoutBegan{
+            .of = LockoutBegan::Of::Keyless,
+            .wrong_pins = static_cast<std::uint32_t>(wrong_in_day),
+            .within = kPinDay,
+            .addresses = addresses_within(keyless_.wrong, since_then, kPinDay),
+            .length = *told_after - now,
+            .longer = told_before.has_value(),
+        };
       }
-      const std::size_t wrong_in_day = keyless_wrong_count();
-      if (const auto length = keyless_lockout(wrong_in_day)) {
-        keyless_lock_ = KeylessLock{now, *length};
-        if (began) {
-          began->lockout = LockoutBegan{
-              .of = LockoutBegan::Of::Keyless,
-              .wrong_pins = static_cast<std::uint32_t>(wrong_in_day),
-              .within = kKeylessDay,
-              .addresses = addresses_within(keyless_wrong_, since_then, kKeylessDay),
-              .length = *length,
-          };
-        }
+      // One alert for the lock-outs of every address and of them all, and
+      // for their steady guessing, of wrong PINs alone.
+      std::optional<TimePoint> until = wrong_pins_lock(entry);
+      for (const auto& also : {told_after, day_alert_until(keyless_, all.alert_at)}) {
+        if (also) until = std::max(until.value_or(TimePoint::min()), *also);
       }
-    }
-    if (strike && asker.lane == Lane::Keyless) {
-      // One alert for the lock-outs of every address and of them all.
-      std::optional<TimePoint> until = locked_until(entry);
-      if (const auto keyless = keyless_locked_until()) until = std::max(until.value_or(TimePoint::min()), *keyless);
       raise_alert(kKeylessAlert, std::nullopt, until, now);
     }
     if (outcome == Outcome::Wrong && asker.lane == Lane::Admitted) admission_wrong_ = asker.holder;
@@ -597,17 +690,17 @@ void PinLockout::finish(Attempt& attempt, Outcome outcome, WrongPinBegan* began,
       gather(asker, now);
       const bool was_guessing = spell_on();
       recent_wrong_.emplace_back(now, address);
-      if (recent_wrong_.size() > kGuessingThreshold) recent_wrong_.pop_front();
+      if (recent_wrong_.size() > kManyWrongPins.pins) recent_wrong_.pop_front();
       // A spell goes on while wrong PINs keep coming, however few fall
       // within one window: its alert does not flicker, nor its audit line
       // come again, while someone guesses slowly.
       if (was_guessing) {
         spell_->last_wrong = now;
-      } else if (recent_wrong_count() >= kGuessingThreshold) {
+      } else if (recent_wrong_count() >= kManyWrongPins.pins) {
         spell_ = Spell{now, now};
         if (began) {
           began->alert =
-              GuessingBegan{recent_wrong_count(), addresses_within(recent_wrong_, since_then, kLockoutWindow)};
+              GuessingBegan{recent_wrong_count(), addresses_within(recent_wrong_, since_then, kManyWrongPins.span)};
         }
       }
     }
@@ -619,19 +712,22 @@ void PinLockout::finish(Attempt& attempt, Outcome outcome, WrongPinBegan* began,
 void PinLockout::forget_if_idle(Entries::iterator it) {
   Entry& entry = it->second;
   end_window_if_over(entry);
-  if (entry.failures == 0 && entry.hour_strikes == 0 && entry.in_flight == 0 && entry.waiting == 0) {
+  forget_past(entry.day);
+  if (entry.failures == 0 && entry.hour_strikes == 0 && entry.day.wrong.empty() && !entry.day.lock &&
+      entry.in_flight == 0 && entry.waiting == 0) {
     entries_.erase(it);
   }
 }
 
 void PinLockout::sweep_if_due() {
-  const bool window_passed = !last_sweep_ || since(*last_sweep_) >= kLockoutWindow;
+  const bool window_passed = !last_sweep_ || since(*last_sweep_) >= kSweepGap;
   if (!window_passed && entries_.size() < sweep_at_size_) return;
   for (auto it = entries_.begin(); it != entries_.end();) {
     const auto next = std::next(it);
     forget_if_idle(it);
     it = next;
   }
+  forget_past(keyless_);
   last_sweep_ = clock_();
   sweep_at_size_ = std::max(kMinSweepSize, 2 * entries_.size());
 }
@@ -667,15 +763,27 @@ std::optional<PinLockout::ToKeep> PinLockout::take_changes() {
   changed_ = false;
 
   PinCounts& counts = keep.counts;
+  const auto wrong_pins = [&](const auto& wrong) {
+    std::vector<PinCounts::Wrong> kept;
+    for (const auto& [at, address] : wrong) kept.push_back({wall_time(at), address});
+    return kept;
+  };
+  const auto day_lock = [&](const Day& day) -> std::optional<PinCounts::DayLock> {
+    if (!day.lock) return std::nullopt;
+    return PinCounts::DayLock{wall_time(day.lock->began), std::chrono::ceil<std::chrono::seconds>(day.lock->length)};
+  };
   std::vector<Entries::iterator> holders;
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     end_window_if_over(it->second);
-    if (it->second.failures == 0 && it->second.hour_strikes == 0) continue;
+    forget_past(it->second.day);
+    if (it->second.failures == 0 && it->second.hour_strikes == 0 && it->second.day.wrong.empty()) continue;
     holders.push_back(it);
   }
   const auto keeps_longer = [](Entries::iterator a, Entries::iterator b) {
-    return std::pair(a->second.hour_strikes, a->second.failures) >
-           std::pair(b->second.hour_strikes, b->second.failures);
+    const auto weight = [](const Entry& entry) {
+      return std::tuple(entry.day.wrong.size(), entry.hour_strikes, entry.failures);
+    };
+    return weight(a->second) > weight(b->second);
   };
   if (holders.size() > kMostHoldersKept) {
     std::ranges::nth_element(holders, holders.begin() + kMostHoldersKept, keeps_longer);
@@ -684,14 +792,12 @@ std::optional<PinLockout::ToKeep> PinLockout::take_changes() {
   for (const auto it : holders) {
     const Entry& entry = it->second;
     counts.holders.push_back(PinCounts::Holder{it->first, entry.failures, wall_time(entry.first_failure),
-                                               entry.hour_strikes, wall_time(entry.hour_began), entry.no_pin});
+                                               entry.hour_strikes, wall_time(entry.hour_began), entry.no_pin,
+                                               wrong_pins(entry.day.wrong), day_lock(entry.day), entry.wrong_in_wait});
   }
-  for (const auto& [at, address] : recent_wrong_) counts.recent_wrong.push_back({wall_time(at), address});
-  for (const auto& [at, address] : keyless_wrong_) counts.keyless_wrong.push_back({wall_time(at), address});
-  if (keyless_lock_) {
-    counts.keyless_lock = PinCounts::KeylessLock{wall_time(keyless_lock_->began),
-                                                 std::chrono::ceil<std::chrono::seconds>(keyless_lock_->length)};
-  }
+  counts.recent_wrong = wrong_pins(recent_wrong_);
+  counts.keyless_wrong = wrong_pins(keyless_.wrong);
+  counts.keyless_lock = day_lock(keyless_);
   if (spell_) counts.spell = PinCounts::Spell{wall_time(spell_->began), wall_time(spell_->last_wrong)};
   for (const auto& [key, clean] : clean_) counts.clean_keys.emplace_back(key, wall_time(clean.since));
   for (const auto& [holder, gathering] : gathered_) counts.gathered.push_back(as_line(holder, gathering));
@@ -715,26 +821,31 @@ void PinLockout::not_kept(std::vector<PinCounts::Gathered> lines, std::vector<Pi
 
 void PinLockout::restore(const PinCounts& counts) {
   std::lock_guard lock(mutex_);
-  for (const auto& kept : counts.holders) {
-    Entry& entry = entries_[kept.holder];
-    entry.failures = kept.failures;
-    entry.first_failure = steady_time(kept.first_failure);
-    entry.hour_strikes = kept.hour_strikes;
-    entry.hour_began = steady_time(kept.hour_began);
-    entry.no_pin = std::min(kept.no_pin, kept.failures);
-    forget_if_idle(entries_.find(kept.holder));
-  }
   const auto wrong_pins = [&](const std::vector<PinCounts::Wrong>& kept, auto& into, std::size_t most) {
     into.clear();
     for (const auto& wrong : kept) into.emplace_back(steady_time(wrong.at), wrong.address);
     while (into.size() > most) into.pop_front();
   };
-  wrong_pins(counts.recent_wrong, recent_wrong_, kGuessingThreshold);
-  wrong_pins(counts.keyless_wrong, keyless_wrong_, kKeylessDayMost);
-  if (counts.keyless_lock) {
-    keyless_lock_ = KeylessLock{steady_time(counts.keyless_lock->began),
-                                std::min<Duration>(counts.keyless_lock->length, kKeylessDay)};
+  const auto day = [&](const std::vector<PinCounts::Wrong>& wrong, const std::optional<PinCounts::DayLock>& kept,
+                       const DayBound& bound, Day& into) {
+    wrong_pins(wrong, into.wrong, bound.most);
+    if (kept) into.lock = Day::Lock{steady_time(kept->began), std::min<Duration>(kept->length, kPinDay)};
+  };
+  for (const auto& kept : counts.holders) {
+    Entry& entry = entries_[kept.holder];
+    entry.of = row_of_holder(kept.holder);
+    const PinBounds& bounds = pin_bounds(entry.of);
+    entry.failures = kept.failures;
+    entry.first_failure = steady_time(kept.first_failure);
+    entry.hour_strikes = bounds.hour.pins > 0 ? kept.hour_strikes : 0;
+    entry.hour_began = steady_time(kept.hour_began);
+    entry.no_pin = std::min(kept.no_pin, kept.failures);
+    if (bounds.day.first > 0) day(kept.day_wrong, kept.day_lock, bounds.day, entry.day);
+    entry.wrong_in_wait = std::min(kept.wrong_in_wait, bounds.judged_in_wait);
+    forget_if_idle(entries_.find(kept.holder));
   }
+  wrong_pins(counts.recent_wrong, recent_wrong_, kManyWrongPins.pins);
+  day(counts.keyless_wrong, counts.keyless_lock, pin_bounds(Holder::Keyless).day, keyless_);
   if (counts.spell) spell_ = Spell{steady_time(counts.spell->began), steady_time(counts.spell->last_wrong)};
   for (const auto& [key, since] : counts.clean_keys) {
     if (clean_.size() < kMostCleanKeys) clean_.insert_or_assign(key, CleanKey{steady_time(since)});
@@ -751,14 +862,19 @@ void PinLockout::restore(const PinCounts& counts) {
   }
   for (const auto& kept : counts.alerts) {
     if (alerts_.size() >= kMostAlerts) break;
-    // The end of a lock-out lies ahead, which the wall clock cannot carry:
-    // it is the lock-out's, kept above.
+    // What turned the alert on may last into times ahead, which the wall
+    // clock cannot carry: it is read again from the counts kept above.
     auto quiet_from = steady_time(kept.quiet_from);
+    const auto later = [&](std::optional<TimePoint> until) {
+      if (until) quiet_from = std::max(quiet_from, *until);
+    };
     if (const auto entry = entries_.find(kept.holder); entry != entries_.end()) {
-      if (const auto until = locked_until(entry->second)) quiet_from = std::max(quiet_from, *until);
+      later(wrong_pins_lock(entry->second));
+      later(day_alert_until(entry->second.day, pin_bounds(entry->second.of).alert_at));
     }
     if (kept.holder == kKeylessAlert) {
-      if (const auto until = keyless_locked_until()) quiet_from = std::max(quiet_from, *until);
+      later(keyless_locked_until());
+      later(day_alert_until(keyless_, pin_bounds(Holder::Keyless).alert_at));
     }
     alerts_.try_emplace(kept.holder, HolderAlert{kept.staff, quiet_from});
   }

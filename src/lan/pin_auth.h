@@ -3,32 +3,15 @@
 // request, and every device is put in one of three lanes before its PIN is
 // looked at. A device that holds a key the counter gave it with a right PIN
 // (known_devices.h), or that came by the admission code the counter shows
-// while a new phone joins, is judged at once. The wrong PINs of a device
-// with a key count against its staff member, all of that member's keys
-// together, and those of a device that came by a code against every code
-// the counter has shown, together: five wrong PINs within five minutes lock
-// them out until five minutes after the first, and a right PIN in between
-// does not wipe them. A member whose keys sent fifteen wrong PINs within an
-// hour, as three lock-outs hold, waits until that hour is over, and so do
-// the codes. A waiter who has many keys therefore guesses no faster than
-// with one phone, and whoever sees the counter's screen gets no more from
-// each new code it shows. Every other device is known only
-// by its address, which a guest on the restaurant's Wi-Fi can change at
-// will: its wrong PINs count against its address the same way, and the
-// wrong PINs of all such devices together against one count of the day.
-// Twenty of them within 24 hours lock every device without a key out for an
-// hour, and every five more within the 24 hours lock them out again, each
-// time twice as long as the last, so that a guest who changes his address
-// with every PIN, however he paces them, gets at most twenty judged in an
-// hour and fifty in a day. Nothing a device without a key does reaches the
-// lane of one with a key or an admission code, so guessing from any number
-// of addresses never holds out the phones and the kitchen display that
-// signed in once, before or after a restart, nor a new phone the counter
-// lets in.
-//
-// A key whose last PIN judged was its member's right one goes on being
-// judged while its member waits, so that one kitchen screen's wrong PINs do
-// not stop the others that sign in as the same member (see begin_attempt).
+// while a new phone joins, is judged at once. Every other device is known
+// only by its address and waits its turn among all such devices. How many
+// wrong PINs each holder may have judged (an address, a staff member's
+// keys, the admission codes, all devices without a key) and what turns the
+// counter's alert on is one table, pin_bounds.h; this file reads it.
+// Nothing a device without a key does reaches the lane of one with a key or
+// an admission code, so guessing from any number of addresses never holds
+// out the phones and the kitchen display that signed in once, before or
+// after a restart, nor a new phone the counter lets in.
 //
 // Whether a request waits, is refused or goes ahead never depends on the PIN
 // it carries: every answer that does (a right PIN, a wrong one, a refused
@@ -40,19 +23,16 @@
 // guesses nothing: it counts towards the lock-out of the address it came
 // from alone, whatever key or admission code it carries, and never among
 // the wrong PINs of a staff member, of the admission codes or of all
-// devices without a key.
+// devices without a key, nor towards the counter's alert.
 //
 // Every wrong PIN judged leaves a trace: the audit log gathers those of one
 // holder into one line for each five minutes, with their count. Every
-// lock-out turns the counter's alert on, whatever the request that began it
-// carried, and is written to the audit log: a staff member's keys and the
-// admission codes, naming whose they are, and the devices without a key, as
-// many wrong PINs. The alert stays on until the lock-out is over and five
-// minutes have passed without another wrong PIN of theirs. The alert is on,
-// too, while twenty wrong PINs of any lane fall within five minutes, until
-// five minutes pass without one; the audit log records when each such spell
-// begins. The counts live in the database as well as here (pin_counts.h),
-// so that a restart is no fresh start.
+// lock-out is written to the audit log with the wait a device is told then,
+// when it begins and again whenever a wrong PIN makes it longer: those of a
+// staff member's keys, of the admission codes and of all devices without a
+// key at once, those of single addresses gathered as wrong PINs are. The
+// counts live in the database as well as here (pin_counts.h), so that a
+// restart is no fresh start.
 
 #include <chrono>
 #include <condition_variable>
@@ -74,35 +54,13 @@
 #include "core/pin.h"
 #include "lan/http.h"
 #include "lan/known_devices.h"
+#include "lan/pin_bounds.h"
 
 namespace lan {
 
-inline constexpr std::uint32_t kLockoutThreshold = 5;
-inline constexpr std::chrono::seconds kLockoutWindow{300};
-// A staff member whose keys sent this many wrong PINs within kMemberHour,
-// three lock-outs' worth, waits until that hour is over: about fifteen
-// judged an hour, where five every five minutes would make sixty.
-inline constexpr std::uint32_t kMemberHourStrikes = 3 * kLockoutThreshold;
-inline constexpr std::chrono::hours kMemberHour{1};
 // The wrong PINs of one holder are gathered into one audit line for this
 // long from the first of them.
-inline constexpr std::chrono::seconds kWrongPinsGathered = kLockoutWindow;
-// The counter's alert begins at this many wrong PINs of any lane within
-// kLockoutWindow.
-inline constexpr std::size_t kGuessingThreshold = 20;
-// The wrong PINs of all devices without a key are counted over kKeylessDay.
-// The kKeylessFirstLockout-th locks every such device out for
-// kKeylessFirstLockoutLength; every kKeylessFurtherLockout more lock them
-// out again, each time twice as long as the last, up to kKeylessDay; and no
-// more than kKeylessDayMost are judged within kKeylessDay.
-inline constexpr std::chrono::hours kKeylessDay{24};
-inline constexpr std::size_t kKeylessFirstLockout = 20;
-inline constexpr std::chrono::hours kKeylessFirstLockoutLength{1};
-inline constexpr std::size_t kKeylessFurtherLockout = 5;
-inline constexpr std::size_t kKeylessDayMost = 50;
-// The lock-out of every device without a key that their wrong PIN begins,
-// the `wrong_in_day`-th within kKeylessDay; nothing when it begins none.
-std::optional<std::chrono::seconds> keyless_lockout(std::size_t wrong_in_day);
+inline constexpr std::chrono::seconds kWrongPinsGathered{300};
 // A check of a device without a key that finds the room its lock-out leaves
 // taken by checks under way waits for their outcome, this long at most: the
 // request holds its connection all that time, and a phone gives up on an
@@ -139,9 +97,10 @@ struct GuessingBegan {
   std::size_t addresses = 0;   // the addresses they came from
 };
 
-// A lock-out that a wrong PIN began, as the audit log records it at once:
-// of a staff member's keys, of the admission codes, or of every device
-// without a key. (One address's lock-outs are gathered, PinCounts::Lockouts.)
+// A lock-out that a wrong PIN began or made longer, as the audit log records
+// it at once: of a staff member's keys, of the admission codes, or of every
+// device without a key. (One address's lock-outs are gathered,
+// PinCounts::Lockouts.)
 struct LockoutBegan {
   enum class Of { Staff, AdmissionCodes, Keyless };
   Of of = Of::Staff;
@@ -149,7 +108,9 @@ struct LockoutBegan {
   std::uint32_t wrong_pins = 0;    // that locked them out
   std::chrono::seconds within{0};  // the time those are counted over
   std::size_t addresses = 0;       // of every device without a key: where they came from
+  // The wait a device of theirs that must wait is told now.
   std::chrono::steady_clock::duration length{};
+  bool longer = false;  // they were locked out already, for less
 };
 
 // What a wrong PIN began, if anything: the counter's alert of many wrong
@@ -195,6 +156,16 @@ struct Asker {
 // memory only: the codes' wrong PINs are kept as kAdmissionCodesHolder's.
 struct PinCounts {
   using WallTime = std::chrono::system_clock::time_point;
+  struct Wrong {
+    WallTime at;
+    std::string address;
+  };
+  // A lock-out by the day's wrong PINs: when the wrong PIN that began it
+  // came, and how long it lasts.
+  struct DayLock {
+    WallTime began;
+    std::chrono::seconds length{0};
+  };
   struct Holder {
     std::string holder;
     std::uint32_t failures = 0;
@@ -202,10 +173,9 @@ struct PinCounts {
     std::uint32_t hour_strikes = 0;
     WallTime hour_began;
     std::uint32_t no_pin = 0;  // of the failures, those of requests without a PIN
-  };
-  struct Wrong {
-    WallTime at;
-    std::string address;
+    std::vector<Wrong> day_wrong;
+    std::optional<DayLock> day_lock;
+    std::uint32_t wrong_in_wait = 0;  // of clean keys, judged in the wait under way
   };
   // The wrong PINs of one holder not yet written to the audit log.
   struct Gathered {
@@ -235,15 +205,9 @@ struct PinCounts {
     WallTime began;
     WallTime last_wrong;
   };
-  // The lock-out of every device without a key: when the wrong PIN that
-  // began it came, and how long it lasts.
-  struct KeylessLock {
-    WallTime began;
-    std::chrono::seconds length{0};
-  };
   // The alert of a staff member's keys, of the admission codes or of the
-  // devices without a key (kKeylessAlert), locked out, with the later of
-  // their latest strike and the end of their lock-out.
+  // devices without a key (kKeylessAlert), with the later of their latest
+  // wrong PIN and the end of what turned it on.
   struct HolderAlert {
     std::string holder;
     std::optional<std::int64_t> staff;
@@ -252,7 +216,7 @@ struct PinCounts {
   std::vector<Holder> holders;
   std::vector<Wrong> recent_wrong;
   std::vector<Wrong> keyless_wrong;
-  std::optional<KeylessLock> keyless_lock;
+  std::optional<DayLock> keyless_lock;
   std::optional<Spell> spell;
   std::vector<std::pair<std::string, WallTime>> clean_keys;
   std::vector<Gathered> gathered;
@@ -266,14 +230,29 @@ struct PinCounts {
 // the wall clock only carries the counts across a restart. Tests inject
 // their own.
 class PinLockout {
+  using TimePoint = std::chrono::steady_clock::time_point;
+  // The wrong PINs of a holder bounded by the day, with the addresses they
+  // came from, and the lock-out the latest of them began.
+  struct Day {
+    std::deque<std::pair<TimePoint, std::string>> wrong;  // within kPinDay, the row's `most` at most
+    struct Lock {
+      TimePoint began;
+      std::chrono::steady_clock::duration length;
+    };
+    std::optional<Lock> lock;
+  };
   struct Entry {
-    std::uint32_t failures = 0;  // strikes in the window that began at first_failure
-    std::chrono::steady_clock::time_point first_failure;
-    // A staff member's: strikes in the hour that began at hour_began.
+    Holder of = Holder::Address;  // its row of kPinBounds
+    std::uint32_t failures = 0;   // strikes in the window that began at first_failure
+    TimePoint first_failure;
+    // Strikes in the hour that began at hour_began.
     std::uint32_t hour_strikes = 0;
-    std::chrono::steady_clock::time_point hour_began;
+    TimePoint hour_began;
     // An address's: of its failures, those of requests without a PIN.
     std::uint32_t no_pin = 0;
+    Day day;
+    // The wrong PINs of clean keys judged since the holder began to wait.
+    std::uint32_t wrong_in_wait = 0;
     std::uint32_t in_flight = 0;  // checks begun and not yet finished
     std::uint32_t waiting = 0;    // calls of begin_attempt that wait without the mutex
   };
@@ -381,8 +360,9 @@ class PinLockout {
   // the holder is locked out, when no PIN may be checked at all. Except:
   // while a staff member waits, a key of theirs that is clean (its last PIN
   // judged was that member's right one) is still judged when it carries a
-  // PIN, one check at a time, until the member's keys have had five more
-  // wrong PINs judged in the wait.
+  // PIN, one check at a time, until the member's keys have had the row's
+  // `judged_in_wait` more wrong PINs judged in the wait, and never past the
+  // day's most.
   //
   // That answers no PIN question that is not counted, for the device that
   // holds the key or for anyone holding a copy: the PIN is judged and the
@@ -390,14 +370,17 @@ class PinLockout {
   // as always (whoever sends it knows it already); a wrong one is answered
   // as wrong, counts against the member like any other, keeps them waiting
   // the longer for it (a minute, or four once their hour's fifteen are
-  // spent: what one phone's PIN costs) and leaves the key unclean in the
-  // same step, before any further check of that key may run. From then on
-  // it waits with the member's other keys, refused without its PIN looked
-  // at, and only a right PIN of that member judged once the wait is over
-  // makes it clean again. So a holder of a copy gets one wrong PIN judged at
-  // most, counted; and a waiter who keeps many keys clean gets no more
-  // judged than one phone over a window and over the hour, however many he
-  // spends at once, since each adds the wait one phone's PIN costs.
+  // spent: what one phone's PIN costs; or the day's next lock-out, longer)
+  // and leaves the key unclean in the same step, before any further check
+  // of that key may run. From then on it waits with the member's other
+  // keys, refused without its PIN looked at, and only a right PIN of that
+  // member judged once the wait is over makes it clean again. So a holder
+  // of a copy gets one wrong PIN judged at most, counted; and a waiter who
+  // keeps many keys clean gets no more judged than one phone over a window
+  // and over the hour, however many he spends at once, since each adds the
+  // wait one phone's PIN costs, and no more than the row's bounds of the
+  // first hour and of the day: the day's lock-out begins within the hour's
+  // wait, whose clean keys it leaves none.
   //
   // A request that carries no PIN is one of its address alone, whatever key
   // or code it carries. A device without a key is refused while every such
@@ -414,21 +397,21 @@ class PinLockout {
   // the codes' wrong PINs locked them out, the latest of them sent with it.
   bool admission_spent(std::string_view holder);
 
-  // Whether a spell of many wrong PINs is on: it begins once
-  // kGuessingThreshold wrong PINs of any lane fall within kLockoutWindow,
-  // and lasts until kLockoutWindow passes without a wrong PIN. While it is
-  // on, the counter shows an alert.
+  // Whether a spell of many wrong PINs is on: it begins once kManyWrongPins
+  // of any lane fall within its span, and lasts until that span passes
+  // without a wrong PIN. While it is on, the counter shows an alert.
   bool guessing();
 
   // What the counter's alert shows: many wrong PINs, while the spell above
-  // is on or devices without a key were locked out; each staff member whose
-  // keys' wrong PINs locked them out; and the admission codes when theirs
-  // did. A lock-out's alert lasts from the strike that began it until
-  // kLockoutWindow has passed without another strike since it was over.
+  // is on or the alert of an address or of all devices without a key is;
+  // each staff member whose keys' alert is on; and the admission codes when
+  // theirs is. A holder's alert comes on as its row says (pin_bounds.h), and
+  // lasts until kAlertQuiet has passed without another wrong PIN of theirs
+  // since what turned it on was over.
   PinAlert alert();
 
-  // How many holders are remembered; one goes once its window (and a staff
-  // member's hour) is over and nothing of it is under way.
+  // How many holders are remembered; one goes once nothing of it counts any
+  // more (its window, its hour and its day) and nothing of it is under way.
   std::size_t tracked_clients();
 
   // What to keep in the database, when anything changed since it was last
@@ -449,26 +432,34 @@ class PinLockout {
   PinCounts::WallTime wall_time(std::chrono::steady_clock::time_point at) const;
 
  private:
-  using TimePoint = std::chrono::steady_clock::time_point;
   static std::string_view holder_of(const Asker& asker);
+  static Holder row_of(const Asker& asker);
   std::chrono::steady_clock::duration since(TimePoint then) const;
   bool window_over(const Entry& entry) const;
   void end_window_if_over(Entry& entry) const;
   std::int64_t room(Entry& entry) const;
-  void add_strike(Entry& entry, TimePoint now, bool hourly, bool no_pin) const;
+  void add_strike(Entry& entry, TimePoint now, bool no_pin) const;
   bool clean(const std::optional<std::string>& key) const;
-  bool judged_while_waiting(std::int64_t room, const std::optional<std::string>& key) const;
+  bool judged_while_waiting(const Entry& entry, const std::optional<std::string>& key) const;
   void make_clean(const std::string& key, TimePoint now);
   void gather(const Asker& asker, TimePoint now);
   void gather_lockout(const std::string& address, const Entry& entry, TimePoint now);
   std::optional<TimePoint> locked_until(Entry& entry) const;
+  std::optional<TimePoint> told_until(Entry& entry) const;
+  std::optional<TimePoint> wrong_pins_lock(Entry& entry) const;
+  // A holder's day, under its row's bound.
+  void forget_past(Day& day) const;
+  std::size_t day_count(const Day& day) const;
+  std::optional<TimePoint> day_locked_until(const Day& day, const DayBound& bound) const;
+  std::int64_t day_room(const Day& day, const DayBound& bound) const;
+  std::optional<TimePoint> day_alert_until(const Day& day, std::uint32_t alert_at) const;
+  void day_strike(Day& day, const DayBound& bound, TimePoint now, const std::string& address) const;
   void raise_alert(std::string_view holder, std::optional<std::int64_t> staff, std::optional<TimePoint> until,
                    TimePoint now);
   bool alert_on(TimePoint quiet_from) const;
   bool spell_on() const;
   TimePoint steady_time(PinCounts::WallTime at) const;
   std::size_t recent_wrong_count() const;
-  std::size_t keyless_wrong_count() const;
   std::optional<TimePoint> keyless_locked_until() const;
   std::size_t keyless_room() const;
   std::optional<std::string> refusal(const Asker& asker, bool carries_pin);
@@ -486,19 +477,11 @@ class PinLockout {
   std::condition_variable finished_;
   Entries entries_;
   // The newest wrong PINs of every lane with their addresses, at most
-  // kGuessingThreshold of them: enough to tell whether that many fell within
-  // one window, and from how many addresses.
+  // kManyWrongPins of them: enough to tell whether that many fell within
+  // its span, and from how many addresses.
   std::deque<std::pair<TimePoint, std::string>> recent_wrong_;
-  // The wrong PINs of devices without a key with their addresses, within
-  // kKeylessDay: kKeylessDayMost at most.
-  std::deque<std::pair<TimePoint, std::string>> keyless_wrong_;
-  // The lock-out of every device without a key that the latest of them
-  // began.
-  struct KeylessLock {
-    TimePoint began;
-    std::chrono::steady_clock::duration length;
-  };
-  std::optional<KeylessLock> keyless_lock_;
+  // The day of all devices without a key together.
+  Day keyless_;
   // Checks of devices without a key under way, from take_turn until they
   // are done.
   std::size_t keyless_under_way_ = 0;
@@ -547,7 +530,7 @@ class PinLockout {
   std::optional<Spell> spell_;
   // The alerts of staff members' keys, of the admission codes and of the
   // devices without a key (kKeylessAlert), with the later of each one's
-  // latest strike and the end of its lock-out as its strikes left it.
+  // latest wrong PIN and the end of what turned it on as they left it.
   struct HolderAlert {
     std::optional<std::int64_t> staff;
     TimePoint quiet_from;

@@ -43,6 +43,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::kCaptainPin;
+// The bounds the tests below speak of, as the table has them.
+constexpr std::uint32_t kLockoutThreshold = pin_bounds(Holder::Address).window.pins;
+constexpr std::chrono::seconds kLockoutWindow = pin_bounds(Holder::Address).window.span;
+constexpr std::uint32_t kMemberHourStrikes = pin_bounds(Holder::MemberKeys).hour.pins;
+constexpr std::size_t kKeylessFirstLockout = pin_bounds(Holder::Keyless).day.first;
+constexpr std::size_t kKeylessDayMost = pin_bounds(Holder::Keyless).day.most;
 using testing::kOwnerPin;
 namespace asio = boost::asio;
 
@@ -317,19 +323,27 @@ void start_guessing(core::AppState& state, PinLockout& lockout, KnownDevices& de
   ASSERT_TRUE(lockout.guessing());
 }
 
-// The lock-outs of every device without a key, by the wrong PINs of such
-// devices within a day: an hour at twenty, twice as long at each five more,
-// up to a day; and how a refusal says the wait, rounded up.
-TEST(KeylessLockout, GrowsWithEachFiveMoreWrongPinsOfTheDay) {
+// The lock-outs of every holder bounded by the day (a staff member's keys,
+// the admission codes, all devices without a key), by its wrong PINs
+// within a day: an hour at twenty, twice as long at each five more, up to a
+// day, and the day's fiftieth the last judged; an address has none of its
+// own. And how a refusal says the wait, rounded up.
+TEST(DayLockout, GrowsWithEachFiveMoreWrongPinsOfTheDay) {
   struct Case {
     std::size_t wrong;
     std::optional<std::chrono::seconds> lockout;
+    std::size_t next_stop;
   };
-  for (const Case& c : {Case{0, std::nullopt}, Case{19, std::nullopt}, Case{20, 1h}, Case{21, std::nullopt},
-                        Case{24, std::nullopt}, Case{25, 2h}, Case{30, 4h}, Case{35, 8h}, Case{40, 16h}, Case{45, 24h},
-                        Case{50, 24h}, Case{51, std::nullopt}}) {
-    EXPECT_EQ(keyless_lockout(c.wrong), c.lockout) << c.wrong;
+  for (const Holder holder : {Holder::MemberKeys, Holder::AdmissionCodes, Holder::Keyless}) {
+    const DayBound& day = pin_bounds(holder).day;
+    for (const Case& c : {Case{0, std::nullopt, 20}, Case{19, std::nullopt, 20}, Case{20, 1h, 25},
+                          Case{21, std::nullopt, 25}, Case{24, std::nullopt, 25}, Case{25, 2h, 30}, Case{30, 4h, 35},
+                          Case{35, 8h, 40}, Case{40, 16h, 45}, Case{45, 24h, 50}, Case{50, 24h, 50}}) {
+      EXPECT_EQ(day_lockout(day, c.wrong), c.lockout) << pin_bounds(holder).name << " " << c.wrong;
+      EXPECT_EQ(day_next_stop(day, c.wrong), c.next_stop) << pin_bounds(holder).name << " " << c.wrong;
+    }
   }
+  EXPECT_EQ(day_lockout(pin_bounds(Holder::Address).day, 20), std::nullopt);
   struct Said {
     std::chrono::steady_clock::duration wait;
     const char* text;
@@ -509,7 +523,8 @@ TEST_F(PinAuth, ARightPinGivesTheDeviceAKey) {
 // once, when it begins: the alert of many wrong PINs, while twenty of any
 // lane fall within five minutes, and every lock-out that a wrong PIN
 // begins, of a staff member's keys, of the admission codes or of every
-// device without a key, with how long it lasts.
+// device without a key, with the wait a device is told; and again, saying
+// so, when a wrong PIN judged while they wait makes that wait longer.
 TEST_F(PinAuth, TheAlertAndEveryLockOutAreEachAuditedWhenTheyBegin) {
   const std::string alert = "pin_guessing 20 wrong PINs from 5 addresses within 5 minutes\n";
   const auto keyless_lockout = [](int wrong, int addresses, const char* length) {
@@ -518,7 +533,8 @@ TEST_F(PinAuth, TheAlertAndEveryLockOutAreEachAuditedWhenTheyBegin) {
         length, wrong, addresses);
   };
   const std::int64_t ravi = staff_id("Ravi");
-  enum class Who { Keyless, Ravi, Codes };
+  ASSERT_EQ(status_as(keyed(ravi, "his kitchen screen"), "4242"), http::status::ok);
+  enum class Who { Keyless, Ravi, Screen, Codes };
   struct Step {
     const char* what;
     std::chrono::seconds later;
@@ -535,6 +551,8 @@ TEST_F(PinAuth, TheAlertAndEveryLockOutAreEachAuditedWhenTheyBegin) {
       {"four with a waiter's keys", 0s, Who::Ravi, 200, 4, true, ""},
       {"his fifth, a minute on", 60s, Who::Ravi, 200, 1, true,
        "pin_lockout The device keys of Ravi locked out for 4 minutes: 5 wrong PINs within 5 minutes\n"},
+      {"a sixth with his kitchen screen's key, judged while he waits", 0s, Who::Screen, 200, 1, true,
+       "pin_lockout The device keys of Ravi locked out for 5 minutes, made longer: 6 wrong PINs within 5 minutes\n"},
       {"five with admission codes", 0s, Who::Codes, 300, 5, true,
        "pin_lockout The admission codes locked out for 5 minutes: 5 wrong PINs within 5 minutes\n"},
       {"the hour over, five more without a key", 1h, Who::Keyless, 400, 5, false, keyless_lockout(25, 7, "2 hours")},
@@ -547,8 +565,9 @@ TEST_F(PinAuth, TheAlertAndEveryLockOutAreEachAuditedWhenTheyBegin) {
     for (int i = step.from; i < step.from + step.wrong; ++i) {
       const std::string address = fmt::format("10.0.{}.1", i / 4);
       const Asker asker = step.who == Who::Keyless ? Asker::keyless(address)
-                          : step.who == Who::Ravi
-                              ? keyed(ravi, "his phone", address)
+                          : step.who == Who::Ravi  ? keyed(ravi, "his phone", address)
+                          : step.who == Who::Screen
+                              ? keyed(ravi, "his kitchen screen", address)
                               : Asker{Lane::Admitted, admission_holder("code"), address, std::nullopt};
       status_as(asker, "0000");
     }
@@ -561,21 +580,27 @@ TEST_F(PinAuth, TheAlertAndEveryLockOutAreEachAuditedWhenTheyBegin) {
 // However many keys a staff member's devices hold, and however many of them
 // keep sending the member's right PIN to stay clean, the member's wrong PINs
 // judged over hours are one phone's: five every five minutes, fifteen an
-// hour. Clean keys' wrong PINs, judged while their member waits, five at
-// most, make the member wait the longer for them. A kitchen screen that
-// sends the right PIN alone is answered all the while.
+// hour, and the day's lock-outs from the twentieth. Clean keys' wrong PINs,
+// judged while their member waits, five at most in each wait, make the
+// member wait the longer for them, and add nothing to the first hour's
+// twenty. A kitchen screen that sends the right PIN alone is answered all
+// the while, through the day's lock-outs too.
 TEST_F(PinAuth, AMembersKeysGuessNoFasterThanOnePhone) {
   const std::int64_t ravi = staff_id("Ravi");
+  const PinBounds& member = pin_bounds(Holder::MemberKeys);
   struct Case {
     const char* what;
     int keys;     // each sends the right PIN, then a wrong one while it is answered
     bool screen;  // another key sends the right PIN alone
     int most_judged;
   };
+  // One phone: fifteen in the first hour, the twentieth early in the second,
+  // which waits an hour, and the twenty-fifth, which waits two.
+  const int one_phone = 25;
   const Case cases[] = {
-      {"one phone", 1, false, 60},
-      {"one phone beside a kitchen screen", 1, true, 60},
-      {"sixteen keys kept clean and spent", 16, false, 60 + static_cast<int>(kLockoutThreshold)},
+      {"one phone", 1, false, one_phone},
+      {"one phone beside a kitchen screen", 1, true, one_phone},
+      {"sixteen keys kept clean and spent", 16, false, one_phone + static_cast<int>(member.judged_in_wait)},
   };
   int round = 0;
   for (const Case& c : cases) {
@@ -583,6 +608,7 @@ TEST_F(PinAuth, AMembersKeysGuessNoFasterThanOnePhone) {
     ++round;
     const auto key = [&](int n) { return keyed(ravi, fmt::format("key {} {}", round, n)); };
     int judged = 0;
+    int in_first_hour = 0;
     int screen_refused = 0;
     const auto start = now_;
     for (; now_ - start < 4h; now_ += 10s) {
@@ -590,15 +616,21 @@ TEST_F(PinAuth, AMembersKeysGuessNoFasterThanOnePhone) {
       for (int n = 0; n < c.keys; ++n) {
         if (status_as(key(n), "4242") == http::status::ok) answered.push_back(n);
       }
-      for (int n : answered) judged += status_as(key(n), "0000") == http::status::unauthorized;
+      for (int n : answered) {
+        const bool wrong = status_as(key(n), "0000") == http::status::unauthorized;
+        judged += wrong;
+        in_first_hour += wrong && now_ - start < 1h;
+      }
       if (c.screen) screen_refused += status_as(key(99), "4242") != http::status::ok;
     }
-    EXPECT_GE(judged, 60);
+    EXPECT_GE(judged, one_phone);
     EXPECT_LE(judged, c.most_judged);
+    EXPECT_LE(in_first_hour, static_cast<int>(member.day.first));
     EXPECT_EQ(screen_refused, 0);
-    std::printf("[ figures  ] %s: %d wrong PINs judged in four hours\n", c.what, judged);
-    // The member's wait is over before the next case.
-    now_ += 2h;
+    std::printf("[ figures  ] %s: %d wrong PINs judged in the first hour, %d in four hours\n", c.what, in_first_hour,
+                judged);
+    // The member's day is over before the next case.
+    now_ += 24h;
   }
 }
 
@@ -788,8 +820,9 @@ TEST_F(PinAuth, NoKeyNotSeenSinceTheStartIsGivenUpInItsFirstFiveMinutes) {
 // as fast as his lock-out lets him for ten minutes stays under the alert of
 // many wrong PINs and writes two lines; a guest's burst from fresh
 // addresses, then an hour of his slow guessing, keeps that alert on from
-// the burst to five minutes after the lock-out of devices without a key is
-// over, written once; and one address's flood writes one line.
+// the burst, through the lock-out of devices without a key and past it, as
+// the day's wrong PINs stand, written once; and one address's flood writes
+// one line.
 TEST_F(PinAuth, EveryWrongPinLeavesATraceAndTheAlertLastsThroughTheLockOut) {
   const std::int64_t ravi = staff_id("Ravi");
   const std::regex member_line(
@@ -834,10 +867,10 @@ TEST_F(PinAuth, EveryWrongPinLeavesATraceAndTheAlertLastsThroughTheLockOut) {
   EXPECT_FALSE(lockout_.guessing());  // the spell of many wrong PINs itself ended five minutes after the burst
   EXPECT_EQ(audited(kGuessingAuditAction), 1);
   EXPECT_EQ(audited(kLockoutAuditAction), 3);  // the waiter's two, and the guest's
-  now_ = burst + 1h + kLockoutWindow - 1s;
+  // Past the lock-out and five minutes more, the day's twenty wrong PINs
+  // keep the alert on.
+  now_ = burst + 1h + kLockoutWindow;
   EXPECT_TRUE(lockout_.alert().many_wrong_pins);
-  now_ += 1s;
-  EXPECT_FALSE(lockout_.alert().many_wrong_pins);
   ASSERT_NO_FATAL_FAILURE(keep(lockout_));
   lines = wrong_pin_lines();
   EXPECT_EQ(static_cast<int>(lines.size()), 2 + guessed);
@@ -862,15 +895,15 @@ TEST_F(PinAuth, EveryWrongPinLeavesATraceAndTheAlertLastsThroughTheLockOut) {
   EXPECT_EQ(audited(kLockoutAuditAction), 5);
 }
 
-// Every lock-out turns the counter's alert on: of a staff member's keys or
-// of the admission codes by their wrong PINs, naming whose they are, and of
-// an address by its wrong PINs or its requests without a PIN, as many wrong
-// PINs. Each stays on until five minutes pass without another strike of
-// theirs, counted from when the lock-out lets them try again, and each is
-// written to the audit log: a member's and the codes' at once, the
-// addresses' gathered. A request that carries no PIN guesses nothing: it
-// counts against its own address, whatever key or code it carries, never
-// against a staff member or the codes.
+// Every lock-out that wrong PINs make turns the counter's alert on: of a
+// staff member's keys or of the admission codes, naming whose they are, and
+// of an address, as many wrong PINs. Each stays on until five minutes pass
+// without another wrong PIN of theirs, counted from when the lock-out lets
+// them try again. Every lock-out is written to the audit log: a member's and
+// the codes' at once, the addresses' gathered. A request that carries no PIN
+// guesses nothing: it counts against its own address, whatever key or code
+// it carries, never against a staff member or the codes, and the lock-out
+// it makes leaves the alert as it is.
 TEST_F(PinAuth, EveryLockOutTurnsTheAlertOnAndIsAudited) {
   const std::int64_t ravi = staff_id("Ravi");
   const std::int64_t asha = staff_id("Asha");
@@ -901,7 +934,6 @@ TEST_F(PinAuth, EveryLockOutTurnsTheAlertOnAndIsAudited) {
        false,
        false,
        1},
-      {"five wrong PINs from one address", 0s, Asker::keyless("10.8.60.1"), "2222", 5, {ravi}, false, true, 1},
       {"five requests without a PIN with the owner's key",
        0s,
        keyed(asha, "owner's phone"),
@@ -909,9 +941,18 @@ TEST_F(PinAuth, EveryLockOutTurnsTheAlertOnAndIsAudited) {
        5,
        {ravi},
        false,
-       true,
+       false,
        1},
-      {"five requests without a PIN with an admission code", 0s, admitted("first"), nullptr, 5, {ravi}, false, true, 1},
+      {"five requests without a PIN with an admission code",
+       0s,
+       admitted("first"),
+       nullptr,
+       5,
+       {ravi},
+       false,
+       false,
+       1},
+      {"five wrong PINs from one address", 0s, Asker::keyless("10.8.60.1"), "2222", 5, {ravi}, false, true, 1},
       {"ten seconds on, five wrong PINs with the code from there",
        10s,
        admitted("first"),
@@ -948,7 +989,7 @@ TEST_F(PinAuth, EveryLockOutTurnsTheAlertOnAndIsAudited) {
   for (const char* line :
        {"pin_lockout The device keys of Ravi locked out for 5 minutes: 5 wrong PINs within 5 minutes\n",
         "pin_lockout The admission codes locked out for 5 minutes: 5 wrong PINs within 5 minutes\n",
-        "pin_lockout 3 devices without a key locked out, 10\\.8\\.60\\.1, 10\\.8\\.0\\.1, 10\\.8\\.60\\.9: "
+        "pin_lockout 3 devices without a key locked out, 10\\.8\\.0\\.1, 10\\.8\\.60\\.9, 10\\.8\\.60\\.1: "
         "5 wrong PINs and 10 requests without a PIN, at \\d\\d:\\d\\d:\\d\\d\n"}) {
     EXPECT_TRUE(std::regex_search(audit_log, std::regex(line))) << line << " in\n" << audit_log;
   }
@@ -958,11 +999,12 @@ TEST_F(PinAuth, EveryLockOutTurnsTheAlertOnAndIsAudited) {
 // allow, each key sending his right PIN to stay answered and a wrong one
 // whenever it is, for two hours; the header asks every three seconds. The
 // alert comes on at his fifth wrong PIN and stays on, naming him, through
-// the attack, and goes off once his lock-out is over and five minutes have
-// passed without another.
+// the attack, and goes off five minutes after both his lock-out is over and
+// fewer than ten of his wrong PINs are left within the last day.
 TEST_F(PinAuth, AWaitersAttackWithHisKeysKeepsTheAlertOn) {
   const std::int64_t ravi = staff_id("Ravi");
   const auto key = [&](int n) { return keyed(ravi, fmt::format("key {}", n)); };
+  std::vector<std::chrono::steady_clock::time_point> wrong_at;
   int judged = 0;
   int reads = 0;
   int off = 0;
@@ -980,6 +1022,7 @@ TEST_F(PinAuth, AWaitersAttackWithHisKeysKeepsTheAlertOn) {
         if (status_as(key(n), "0000") == http::status::unauthorized) {
           ++judged;
           last_wrong = now_;
+          wrong_at.push_back(now_);
         }
       }
     }
@@ -998,15 +1041,16 @@ TEST_F(PinAuth, AWaitersAttackWithHisKeysKeepsTheAlertOn) {
   EXPECT_EQ(came_on_at_wrong, static_cast<int>(2 * kLockoutThreshold));
   EXPECT_EQ(came_on_after, 0s);
   EXPECT_EQ(off, 0);
-  // Once the attack stops, the alert lasts through his lock-out and five
-  // minutes more.
+  // Once the attack stops, the alert lasts through his lock-out and while
+  // ten of his wrong PINs stand within the day, and five minutes more.
   const auto stopped = now_;
   auto last_locked = now_;
-  while (lockout_.alert().on() && now_ - stopped < 3h) {
+  while (lockout_.alert().on() && now_ - stopped < 26h) {
     if (lockout_.locked_out(staff_holder(ravi))) last_locked = now_;
     now_ += 1s;
   }
-  EXPECT_EQ(now_ - last_locked, kLockoutWindow + 1s);
+  const auto steady_until = wrong_at[wrong_at.size() - pin_bounds(Holder::MemberKeys).alert_at] + kPinDay;
+  EXPECT_EQ(now_, std::max(last_locked + 1s, steady_until) + kAlertQuiet);
   std::printf(
       "[ figures  ] a waiter's sixteen keys for two hours: %d wrong PINs judged; the alert came on %lld s in, at "
       "the reads after the first wrong PINs, and was on %d of the %d reads from then; off %lld minutes after he "
@@ -1019,9 +1063,9 @@ TEST_F(PinAuth, AWaitersAttackWithHisKeysKeepsTheAlertOn) {
 // The counts live where the program keeps its data: a restart leaves a
 // member waiting, the admission codes locked out, an address locked out,
 // every device without a key locked out for what is left of its hour, the
-// alerts on and naming the member and the codes, a clean key answered, and
-// the wrong PINs and lock-outs gathered before it in the same audit line as
-// those after.
+// alerts on and naming the member and the codes, a clean key answered, the
+// wrong PINs and lock-outs gathered before it in the same audit line as
+// those after, and a member's wrong PINs of the day counted on.
 TEST_F(PinAuth, TheCountsOutliveARestart) {
   const std::int64_t ravi = staff_id("Ravi");
   const std::int64_t asha = staff_id("Asha");
@@ -1089,6 +1133,17 @@ TEST_F(PinAuth, TheCountsOutliveARestart) {
   EXPECT_EQ(audited(kLockoutAuditAction), 4);  // Ravi's keys, the codes, every device without a key, the addresses
   EXPECT_EQ(answer(waiter, "4242"), http::status::ok);
 
+  // The owner's wrong PINs of the day carry over too: with those after the
+  // restart, spread so that no window locks her out, her tenth of the day
+  // turns the alert on, naming her.
+  now_ += kLockoutWindow;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(answer(owner, "1111"), http::status::unauthorized);
+  now_ += kLockoutWindow;
+  ASSERT_EQ(answer(owner, "1111"), http::status::unauthorized);
+  EXPECT_EQ(after.alert().staff, std::vector<std::int64_t>{});
+  ASSERT_EQ(answer(owner, "1111"), http::status::unauthorized);
+  EXPECT_EQ(after.alert().staff, std::vector{asha});
+
   // A row this program did not write reads as no counts.
   EXPECT_TRUE(pin_counts_from_json("{\"holders\":[{\"holder\":7}]}").holders.empty());
   EXPECT_TRUE(pin_counts_from_json("not json").holders.empty());
@@ -1105,15 +1160,15 @@ TEST_F(PinAuth, AddressesAreForgottenWhenTheirWindowIsOver) {
 }
 
 // A request without a PIN guesses nothing: five lock its address out as five
-// wrong PINs do, which turns the alert on and is written to the audit log,
-// but however many come from however many addresses, no spell of guessing
-// begins and the other devices without a key are judged as before.
+// wrong PINs do, which is written to the audit log, but however many come
+// from however many addresses, the counter's alert of wrong PINs stays off
+// and the other devices without a key are judged as before.
 TEST_F(PinAuth, RequestsWithoutAPinGuessNothing) {
   for (int i = 0; i < 100; ++i) {
     EXPECT_EQ(status_of(i % 2 ? nullptr : " ", fmt::format("10.0.{}.1", i / 5)), http::status::unauthorized);
   }
   EXPECT_FALSE(lockout_.guessing());
-  EXPECT_TRUE(lockout_.alert().many_wrong_pins);
+  EXPECT_FALSE(lockout_.alert().on());
   EXPECT_EQ(audit(), "");
   EXPECT_EQ(lockout_.take_turn(Asker::keyless("10.9.0.1")).next(), PinLockout::Turn::Next::Check);
   EXPECT_EQ(status_of("5511", "10.0.0.1"), http::status::too_many_requests);
@@ -1529,7 +1584,8 @@ TEST_F(PinsOnTheService, TheAdmissionCodesGuessNoFasterThanOnePhone) {
 
 // A request without a PIN guesses nothing, as the service tells its lane:
 // whatever key or admission code it carries, it counts against the address
-// it came from and nowhere else. Someone who saw one QR code sends requests
+// it came from and nowhere else, and the counter's alert of wrong PINs
+// stays off. Someone who saw one QR code sends requests
 // without a PIN with it, with the next code, and again later: the codes
 // still let a new phone in, and only his own address is locked out. A
 // waiter's four wrong PINs with his key and then a request without a PIN do
@@ -1565,8 +1621,8 @@ TEST_F(PinsOnTheService, ARequestWithoutAPinCountsAgainstItsOwnAddressAlone) {
        wrong,
        {},
        false,
-       true},
-      {"five more, five minutes on", 5min, "10.1.0.66", nullptr, code, 5, wrong, {}, false, true},
+       false},
+      {"five more, five minutes on", 5min, "10.1.0.66", nullptr, code, 5, wrong, {}, false, false},
       {"five more with the next code shown, the first one's ten minutes over",
        5min,
        "10.1.0.66",
@@ -1576,16 +1632,25 @@ TEST_F(PinsOnTheService, ARequestWithoutAPinCountsAgainstItsOwnAddressAlone) {
        wrong,
        {},
        false,
-       true},
-      {"and a sixth: that address is locked out", 0s, "10.1.0.66", nullptr, code, 1, locked(5min), {}, false, true},
-      {"a right PIN from there without a key or code", 0s, "10.1.0.66", "5511", none, 1, locked(5min), {}, false, true},
-      {"a new phone with the code signs in", 0s, "10.1.0.70", "5511", code, 1, "200", {}, false, true},
-      {"from that address too, with the code", 0s, "10.1.0.66", "5511", code, 1, "200", {}, false, true},
-      {"four wrong PINs with the waiter's key", 0s, "10.1.1.1", "0000", with_key, 4, wrong, {}, false, true},
-      {"then a request without a PIN with it", 0s, "10.1.1.1", nullptr, with_key, 1, wrong, {}, false, true},
-      {"his own PIN with it", 0s, "10.1.1.1", "4242", with_key, 1, "200", {}, false, true},
-      {"his fifth wrong PIN", 0s, "10.1.1.1", "0000", with_key, 1, wrong, {ravi}, false, true},
-      {"his own PIN with it now", 0s, "10.1.1.1", "4242", with_key, 1, locked(5min), {ravi}, false, true},
+       false},
+      {"and a sixth: that address is locked out", 0s, "10.1.0.66", nullptr, code, 1, locked(5min), {}, false, false},
+      {"a right PIN from there without a key or code",
+       0s,
+       "10.1.0.66",
+       "5511",
+       none,
+       1,
+       locked(5min),
+       {},
+       false,
+       false},
+      {"a new phone with the code signs in", 0s, "10.1.0.70", "5511", code, 1, "200", {}, false, false},
+      {"from that address too, with the code", 0s, "10.1.0.66", "5511", code, 1, "200", {}, false, false},
+      {"four wrong PINs with the waiter's key", 0s, "10.1.1.1", "0000", with_key, 4, wrong, {}, false, false},
+      {"then a request without a PIN with it", 0s, "10.1.1.1", nullptr, with_key, 1, wrong, {}, false, false},
+      {"his own PIN with it", 0s, "10.1.1.1", "4242", with_key, 1, "200", {}, false, false},
+      {"his fifth wrong PIN", 0s, "10.1.1.1", "0000", with_key, 1, wrong, {ravi}, false, false},
+      {"his own PIN with it now", 0s, "10.1.1.1", "4242", with_key, 1, locked(5min), {ravi}, false, false},
       {"the lock-outs over, and five minutes more", 10min, "10.1.0.66", "5511", none, 1, "200", {}, false, false},
   };
   for (const Step& step : steps) {
@@ -1602,24 +1667,44 @@ TEST_F(PinsOnTheService, ARequestWithoutAPinCountsAgainstItsOwnAddressAlone) {
   }
 }
 
-// A day of a guest guessing PINs from the restaurant's Wi-Fi without a key,
-// each PIN from an address he never used before: paced at one every twenty
-// seconds, or flooding with twenty requests going at once, each sent again
-// as soon as it is answered. However he goes about it, at most twenty of
-// his PINs are judged in the first hour and fifty in the day; the counter's
-// alert is on from the first lock-out to the end of the day; and all along
-// a waiter's phone with its key and a new phone let in with the admission
-// code are answered at once.
-TEST_F(PinsOnTheService, ADayOfGuessingWithoutAKeyIsBoundedByTheHourAndTheDay) {
+// A day of guessing by each holder of wrong PINs, paced (a PIN every four
+// and a half minutes, slower than any hour's bound) and flooding (as many
+// as are answered, every ten seconds): from one address without a key; with
+// a waiter's keys (his sixteen while flooding, each kept clean by his right
+// PIN whenever it is answered); with the admission codes the counter shows;
+// and from ever new addresses without a key. Each gets at most twenty PINs judged in the
+// first hour, or in any hour, and fifty in the day; the counter's alert
+// comes on by the tenth wrong PIN, naming whose they are, and stays on
+// through the day; every lock-out that begins or is made longer is written
+// to the audit log with the wait a device is told then; and the owner's
+// phone with its key, and a new phone let in with the admission code, are
+// answered at once all along (but while the codes guess: those lock the
+// codes out).
+TEST_F(PinsOnTheService, ADayOfGuessingByAnyHolderIsBoundedByTheHourAndTheDay) {
+  enum class Who { Address, Member, Codes, Keyless };
   struct Case {
     const char* what;
-    std::chrono::seconds step;
-    int at_once;  // requests going at once
+    Who who;
+    std::chrono::seconds step;  // between rounds
+    int at_once;                // requests going at once in a round
   };
   const Case cases[] = {
-      {"paced, a PIN every twenty seconds", 20s, 1},
-      {"flooding, twenty at once", 1s, 20},
+      {"one address, paced", Who::Address, 270s, 1},
+      {"one address, flooding", Who::Address, 10s, 20},
+      {"a waiter's keys, paced", Who::Member, 270s, 1},
+      {"a waiter's sixteen keys, flooding", Who::Member, 10s, 16},
+      {"the admission codes, paced", Who::Codes, 270s, 1},
+      {"the admission codes, flooding", Who::Codes, 10s, 20},
+      {"new addresses without a key, paced", Who::Keyless, 270s, 1},
+      {"new addresses without a key, flooding", Who::Keyless, 10s, 20},
   };
+  {
+    auto db = state_->lock();
+    ASSERT_TRUE(db::execute(*db, "INSERT INTO users (name, pin_hash, role) VALUES ('Meera', ?1, 'captain')",
+                            core::hash_pin("3131")));
+  }
+  const std::regex audited_wait("locked out.* for (\\d+ (?:minutes|minute|hours))");
+  const std::regex told_wait("Too many wrong PINs\\. Try again in (.+)\\.");
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1627,60 +1712,156 @@ TEST_F(PinsOnTheService, ADayOfGuessingWithoutAKeyIsBoundedByTheHourAndTheDay) {
     now_ += 48h;  // a day of its own, with the last one's counts long gone
     PinLockout lockout{[this] { return now_; }};
     service_.emplace(LanContext{app_, &lockout, &devices_, &admission_});
-    const std::string ravis = send(fmt::format("10.{}.255.1", 100 + round), "4242").key;
-    ASSERT_FALSE(ravis.empty());
+    const auto at = [&](int a, int b) { return fmt::format("10.{}.{}.{}", 100 + round, a, b); };
+    const std::string owners = send(at(255, 1), "5511").key;
+    ASSERT_FALSE(owners.empty());
+    // A waiter of this case's own, who holds no key yet.
+    const std::string waiters_pin = fmt::format("42{:02}", round);
+    {
+      auto db = state_->lock();
+      ASSERT_TRUE(db::execute(*db, "INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, 'captain')",
+                              fmt::format("Waiter {}", round), core::hash_pin(waiters_pin)));
+    }
+    const std::int64_t waiter = db::query_int64(*state_->lock(), "SELECT MAX(id) FROM users").value_or(-1);
+    std::vector<std::string> keys;
+    for (int n = 0; c.who == Who::Member && n < c.at_once; ++n) {
+      keys.push_back(send(at(254, n + 1), waiters_pin.c_str()).key);
+      ASSERT_FALSE(keys.back().empty());
+    }
     int fresh = 0;
-    const auto address = [&] {
+    const auto new_address = [&] {
       ++fresh;
-      return fmt::format("10.{}.{}.{}", 100 + round, fresh / 250 % 250, fresh % 250 + 1);
+      return at(fresh / 250 % 250, fresh % 250 + 1);
     };
+    const std::string guessing_from = at(253, 1);
+    const auto code = [&] { return "lumvaro_admit=" + admission_to_show(admission_, lockout).value().code; };
+    // The wrong PIN a guesser sends in slot `n`.
+    const auto guess = [&](int n) {
+      switch (c.who) {
+        case Who::Address: return send(guessing_from, "0000");
+        case Who::Member: return send(at(254, n + 1), "0000", keys[static_cast<std::size_t>(n)]);
+        case Who::Codes: return send(guessing_from, "0000", code());
+        case Who::Keyless: break;
+      }
+      return send(new_address(), "0000");
+    };
+    // What a device of the holder that must wait is told, without a PIN
+    // judged; of one address, what all devices without a key are told: the
+    // lock-outs of single addresses are gathered into lines that name none.
+    const Asker probe = c.who == Who::Member ? Asker{Lane::Keyed, staff_holder(waiter), at(252, 1), waiter}
+                        : c.who == Who::Codes
+                            ? Asker{Lane::Admitted, admission_holder("seen"), at(252, 1), std::nullopt}
+                            : Asker::keyless(at(252, 1));
+    const auto told = [&]() -> std::optional<std::string> {
+      const auto refused = lockout.take_turn(probe).refused();
+      std::smatch found;
+      if (!refused || !std::regex_match(*refused, found, told_wait)) return std::nullopt;
+      return found[1].str();
+    };
+    std::int64_t audit_seen = db::query_int64(*state_->lock(), "SELECT MAX(id) FROM audit_log").value_or(0);
+    // The lock-out lines written since the last look, by the waits they name.
+    const auto new_lockout_waits = [&] {
+      std::vector<std::string> waits;
+      auto db = state_->lock();
+      auto stmt = db->prepare("SELECT id, detail FROM audit_log WHERE action = 'pin_lockout' AND id > ?1 ORDER BY id");
+      EXPECT_TRUE(stmt);
+      if (!stmt || !stmt->bind(1, audit_seen)) return waits;
+      while (stmt->step().value_or(false)) {
+        audit_seen = stmt->get_int64(0).value_or(audit_seen);
+        const std::string detail = stmt->get_text(1).value_or("");
+        std::smatch found;
+        if (std::regex_search(detail, found, audited_wait)) waits.push_back(found[1].str());
+      }
+      return waits;
+    };
+    const auto alert_on = [&] {
+      const PinAlert alert = lockout.alert();
+      switch (c.who) {
+        case Who::Member: return alert.staff == std::vector{waiter};
+        case Who::Codes: return alert.admission_codes;
+        case Who::Address:
+        case Who::Keyless: break;
+      }
+      return alert.many_wrong_pins;
+    };
+
     std::vector<int> per_hour(24, 0);
     int in_day = 0;
-    std::optional<std::chrono::seconds> first_lockout;
-    int alert_reads = 0;
+    std::optional<int> alert_at_wrong;
+    int reads = 0;
     int alert_off = 0;
+    int lockouts_told = 0;
+    int audit_named = 0;
+    // The first lock-out the audit log named otherwise than the device was
+    // told, and the longest.
+    std::string unlike;
+    std::pair<int, std::string> longest_unlike{0, ""};
+    const auto minutes = [](const std::string& wait) { return std::stoi(wait) * (wait.ends_with("hours") ? 60 : 1); };
     int phones_refused = 0;
-    std::vector<std::optional<Sent>> going(c.at_once);
+    std::vector<std::optional<Sent>> going(static_cast<std::size_t>(c.at_once));
     const auto start = now_;
     for (; now_ - start < 24h; now_ += c.step) {
       const auto hour = static_cast<std::size_t>((now_ - start) / 1h);
-      for (auto& request : going) {
-        if (!request) request.emplace(send(address(), "0000"));
-        if (request->answer == "waits") go_on(*request);
+      // The waiter's keys send his right PIN first, each kept clean where it
+      // is answered, to spend them all on wrong PINs.
+      for (std::size_t n = 0; n < keys.size(); ++n)
+        send(at(254, static_cast<int>(n) + 1), waiters_pin.c_str(), keys[n]);
+      for (std::size_t n = 0; n < going.size(); ++n) {
+        auto& request = going[n];
+        const auto before = told();
+        if (!request) {
+          request.emplace(guess(static_cast<int>(n)));
+        } else {
+          go_on(*request);
+        }
         if (request->answer == "waits") continue;
         if (request->judged) {
           EXPECT_EQ(request->answer, "401 Wrong PIN");
           ++per_hour[hour];
           ++in_day;
-        } else if (!first_lockout) {
-          EXPECT_TRUE(request->answer.starts_with("429 Too many wrong PINs. Try again in ")) << request->answer;
-          first_lockout = std::chrono::duration_cast<std::chrono::seconds>(now_ - start);
+          if (!alert_at_wrong && alert_on()) alert_at_wrong = in_day;
+          // A wait that began or grew with this wrong PIN, as the device is
+          // told it, beside what the audit log wrote of it.
+          const auto after = told();
+          const auto written = new_lockout_waits();
+          if (after && after != before) {
+            ++lockouts_told;
+            if (std::ranges::find(written, *after) != written.end()) {
+              ++audit_named;
+            } else {
+              const std::string said = fmt::format("told {}, the audit log said {}", *after,
+                                                   written.empty() ? std::string("nothing") : written.back());
+              if (unlike.empty()) unlike = said;
+              longest_unlike = std::max(longest_unlike, std::pair{minutes(*after), said});
+            }
+          }
         }
         request.reset();
       }
-      if (first_lockout) {
-        ++alert_reads;
-        alert_off += !lockout.alert().many_wrong_pins;
+      if (alert_at_wrong) {
+        ++reads;
+        alert_off += !alert_on();
       }
       if ((now_ - start) % 10min < c.step) {
-        phones_refused += send(fmt::format("10.{}.254.1", 100 + round), "4242", ravis).answer != "200";
-        const std::string admitted = "lumvaro_admit=" + admission_to_show(admission_, lockout).value().code;
-        phones_refused += send(address(), "5511", admitted).answer != "200";
+        phones_refused += send(at(255, 1), "5511", owners).answer != "200";
+        if (c.who != Who::Codes) phones_refused += send(new_address(), "3131", code()).answer != "200";
       }
     }
-    EXPECT_LE(per_hour[0], static_cast<int>(kKeylessFirstLockout));
-    EXPECT_LE(std::ranges::max(per_hour), static_cast<int>(kKeylessFirstLockout));
-    EXPECT_LE(in_day, static_cast<int>(kKeylessDayMost));
-    EXPECT_TRUE(first_lockout);
+    const int busiest = std::ranges::max(per_hour);
+    EXPECT_LE(per_hour[0], 20);
+    EXPECT_LE(busiest, 20);
+    EXPECT_LE(in_day, 50);
+    EXPECT_LE(alert_at_wrong.value_or(99), 10);
     EXPECT_EQ(alert_off, 0);
+    EXPECT_EQ(audit_named, lockouts_told) << unlike;
     EXPECT_EQ(phones_refused, 0);
-    std::string hours;
-    for (int n : per_hour) hours += fmt::format("{} ", n);
     std::printf(
-        "[ figures  ] %s: PINs judged each hour: %s; in the day: %d; first lock-out %lld s in; the alert on at %d "
-        "of the %d reads from then\n",
-        c.what, hours.c_str(), in_day, static_cast<long long>(first_lockout.value_or(-1s).count()),
-        alert_reads - alert_off, alert_reads);
+        "[ figures  ] %s: wrong PINs judged in the first hour %d, in the busiest %d, in the 24 hours %d; the alert "
+        "on at wrong PIN %s, then at %d of %d reads; %d lock-outs begun or made longer, the audit log naming the "
+        "wait told for %d%s\n",
+        c.what, per_hour[0], busiest, in_day, alert_at_wrong ? std::to_string(*alert_at_wrong).c_str() : "never",
+        reads - alert_off, reads, lockouts_told, audit_named,
+        unlike.empty() ? "" : fmt::format(" (first unlike: {}; longest: {})", unlike, longest_unlike.second).c_str());
   }
 }
 

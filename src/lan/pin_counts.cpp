@@ -58,6 +58,16 @@ std::vector<PinCounts::Wrong> wrong_pins_from(const json& in) {
   return wrong;
 }
 
+json day_lock_json(const std::optional<PinCounts::DayLock>& lock) {
+  if (!lock) return nullptr;
+  return json{{"began", millis(lock->began)}, {"seconds", lock->length.count()}};
+}
+std::optional<PinCounts::DayLock> day_lock_from(const json& in) {
+  if (!in.is_object()) return std::nullopt;
+  return PinCounts::DayLock{wall_time(in.at("began").get<std::int64_t>()),
+                            std::chrono::seconds(in.at("seconds").get<std::int64_t>())};
+}
+
 // The local time of day of `at`.
 std::string time_of_day(WallTime at) {
   const std::time_t t = std::chrono::system_clock::to_time_t(at);
@@ -77,14 +87,15 @@ std::string pin_counts_json(const PinCounts& counts) {
                        {"firstFailure", millis(holder.first_failure)},
                        {"hourStrikes", holder.hour_strikes},
                        {"hourBegan", millis(holder.hour_began)},
-                       {"noPin", holder.no_pin}});
+                       {"noPin", holder.no_pin},
+                       {"dayWrong", wrong_pins_json(holder.day_wrong)},
+                       {"dayLock", day_lock_json(holder.day_lock)},
+                       {"wrongInWait", holder.wrong_in_wait}});
   }
   out["holders"] = std::move(holders);
   out["recentWrong"] = wrong_pins_json(counts.recent_wrong);
   out["keylessWrong"] = wrong_pins_json(counts.keyless_wrong);
-  out["keylessLock"] = counts.keyless_lock ? json{{"began", millis(counts.keyless_lock->began)},
-                                                  {"seconds", counts.keyless_lock->length.count()}}
-                                           : json(nullptr);
+  out["keylessLock"] = day_lock_json(counts.keyless_lock);
   out["spell"] = counts.spell
                      ? json{{"began", millis(counts.spell->began)}, {"lastWrong", millis(counts.spell->last_wrong)}}
                      : json(nullptr);
@@ -131,18 +142,19 @@ PinCounts pin_counts_from_json(std::string_view text) {
   // row, and the counts start again rather than the service not at all.
   try {
     PinCounts counts;
+    // The counts of a release before carry no day of a staff member's keys
+    // or of the admission codes: theirs starts now.
     for (const auto& holder : in.value("holders", json::array())) {
       counts.holders.push_back(PinCounts::Holder{
           holder.at("holder").get<std::string>(), holder.at("failures").get<std::uint32_t>(),
           wall_time(holder.at("firstFailure").get<std::int64_t>()), holder.at("hourStrikes").get<std::uint32_t>(),
-          wall_time(holder.at("hourBegan").get<std::int64_t>()), holder.value("noPin", std::uint32_t{0})});
+          wall_time(holder.at("hourBegan").get<std::int64_t>()), holder.value("noPin", std::uint32_t{0}),
+          wrong_pins_from(holder.value("dayWrong", json::array())), day_lock_from(holder.value("dayLock", json())),
+          holder.value("wrongInWait", std::uint32_t{0})});
     }
     counts.recent_wrong = wrong_pins_from(in.value("recentWrong", json::array()));
     counts.keyless_wrong = wrong_pins_from(in.value("keylessWrong", json::array()));
-    if (const auto lock = in.value("keylessLock", json()); lock.is_object()) {
-      counts.keyless_lock = PinCounts::KeylessLock{wall_time(lock.at("began").get<std::int64_t>()),
-                                                   std::chrono::seconds(lock.at("seconds").get<std::int64_t>())};
-    }
+    counts.keyless_lock = day_lock_from(in.value("keylessLock", json()));
     if (const auto spell = in.value("spell", json()); spell.is_object()) {
       counts.spell = PinCounts::Spell{wall_time(spell.at("began").get<std::int64_t>()),
                                       wall_time(spell.at("lastWrong").get<std::int64_t>())};

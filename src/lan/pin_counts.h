@@ -1,11 +1,11 @@
 #pragma once
 // The PIN lock-out's counts kept where the program keeps its data: the
-// strikes of each holder, a staff member's hour and the admission codes',
-// the wrong PINs of the day of devices without a key and their lock-out,
-// the spell of the counter's alert and the alerts of staff members' keys,
-// of the codes and of devices without a key, the keys judged while their
-// member waits, and the wrong PINs and addresses' lock-outs gathered for
-// the audit log. A restart is then no fresh start for someone guessing, and a
+// strikes of each holder, the hour and the day of a staff member's keys and
+// of the admission codes, the day of all devices without a key, the spell
+// of the counter's alert and the alerts of staff members' keys, of the
+// codes and of devices without a key, the keys judged while their member
+// waits, and the wrong PINs and addresses' lock-outs gathered for the audit
+// log. A restart is then no fresh start for someone guessing, and a
 // kitchen screen that was being answered goes on being answered.
 //
 // The answers never wait on the writing: a request only changes memory,

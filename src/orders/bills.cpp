@@ -79,7 +79,8 @@ base::Result<std::optional<Kot>> cancel_open_order(db::Connection& conn, std::in
   TRY(db::execute(conn, kCancelSql, reason, order_id));
   if (conn.changes() == 0) {
     TRY(order_status(conn, order_id));
-    return base::fail("Only running orders can be cancelled.");
+    // Settled, cancelled or merged since the cashier read it: a conflict, as require_open answers.
+    return base::conflict("Only running orders can be cancelled.");
   }
   auto kot = TRY(take_back_kot(conn, order_id));
   if (approval) {

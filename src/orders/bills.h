@@ -37,7 +37,8 @@ base::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t orde
 // nothing when the kitchen had none of the order. Its lines and bill number
 // stay; its earlier KOTs stay too, and stay listed for the kitchen. With an
 // `approval`, the cancel's audit entry (action "cancel", the order, its total
-// and the reason) is written in that transaction too.
+// and the reason) is written in that transaction too. An order no longer open
+// is refused as a conflict ("Only running orders can be cancelled.").
 base::Result<std::optional<Kot>> cancel_open_order(db::Connection& conn, std::int64_t order_id,
                                                    const std::string& reason,
                                                    const std::optional<core::Approval>& approval = std::nullopt);

@@ -58,6 +58,13 @@ TEST_F(Bills, OnlyAnOpenOrderCanBeCancelled) {
             "cancelled|guest left|LM000001|2100");
   EXPECT_EQ(call("cancel_order", fmt::format(R"({{"orderId":{},"reason":"again"}})", id)),
             "error: Only running orders can be cancelled.");
+  {
+    // Closed since it was read: the counter knows it by the kind, and leaves the bill.
+    auto locked = state().lock();
+    const auto again = cancel_open_order(locked.db(), id, "again", std::nullopt);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind, base::ErrorKind::Conflict);
+  }
   EXPECT_EQ(call("cancel_order", R"({"orderId":999,"reason":""})"), "error: Order 999 was not found.");
   const auto running = add_order("running", std::nullopt, "takeaway");
   EXPECT_EQ(call("cancel_order", fmt::format(R"({{"orderId":{},"reason":""}})", running)), "null");

@@ -1,7 +1,9 @@
 #include "orders/customer_notices.h"
 
 #include "base/json_write.h"
+#include "core/customer_mend.h"
 #include "core/json_write.h"
+#include "core/settings.h"
 
 namespace orders {
 
@@ -45,6 +47,8 @@ base::Result<core::RawJson> list_customer_notices(db::Connection& conn) {
   core::OrderedJson out;
   out["entries"] = std::move(entries);
   out["more"] = count > kCustomerNoticeCap ? count - kCustomerNoticeCap : 0;
+  const std::string waits = TRY(core::get_setting(conn, core::kCustomerMendWaitsSetting));
+  out["mendWaits"] = waits.empty() ? core::OrderedJson(nullptr) : core::OrderedJson(waits);
   return core::RawJson{base::write_json(out)};
 }
 

@@ -10,7 +10,11 @@
 // with KOT printing switched on and off), some failing to the alerts,
 // reported late or waiting for a counter window, some sent without
 // printing, printed later in any order, and the Orders screen prints any
-// ticket. Each slip is read as a cook reads it the moment it prints: it asks
+// ticket. Some windows go mid-print without a report, the printer having
+// taken the slip or not; once their holds run out (or the program
+// restarts) the cashier finds each such print in the alerts, asks the
+// kitchen, and prints it or dismisses it; and a second window claiming a
+// ticket being printed is handed nothing. Each slip is read as a cook reads it the moment it prints: it asks
 // for no more of a dish than the bills want of its ticket then, and stops
 // only what is on paper; at the end of each, the paper, read as paper is
 // read, adds up to what the bills want.
@@ -36,6 +40,7 @@
 #include "orders/kot_print.h"
 #include "orders/kot_test_support.h"
 #include "orders/phone_kots.h"
+#include "orders/print_claims.h"
 #include "orders/rearrange.h"
 #include "orders/save.h"
 #include "orders/unprinted.h"
@@ -423,7 +428,8 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
   int paper_failures = 0;
   for (int sequence = 0; sequence < kSequences; ++sequence) {
     exec(
-        "DELETE FROM unprinted_jobs; DELETE FROM phone_kot_prints; DELETE FROM kot_takebacks; DELETE FROM "
+        "DELETE FROM unprinted_jobs; DELETE FROM phone_kot_prints; DELETE FROM print_claims; DELETE FROM "
+        "kot_takebacks; DELETE FROM "
         "kot_holdings; DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; DELETE FROM orders");
     Model m;
     m.table_names = tables.table_names;
@@ -560,38 +566,67 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       answer["lines"] = t.places;
       return answer;
     };
-    const auto reported = [&](std::int64_t ticket, bool printed) {
+    // A print a window took and has not reported yet: the route its report
+    // takes, and the claim it names.
+    enum class Route { Reported, Released, Pressed };
+    struct Taken {
+      std::int64_t ticket = 0;
+      nlohmann::json answer;
+      Route route = Route::Reported;
+      std::int64_t claim = 0;
+    };
+    std::vector<Taken> on_the_way;
+    // Prints whose window went without a report (closed, reloaded, the
+    // power gone), and whether the printer had taken each: only the
+    // kitchen knows, and the cashier asks it once the print is in the
+    // alerts.
+    std::map<std::int64_t, bool> gone;
+    const auto report = [&](const Taken& taken, bool printed) {
       const std::vector<std::int64_t> none;
-      auto done =
-          report_kot_print(conn, ticket, printed ? std::nullopt : std::optional<std::span<const std::int64_t>>(none));
+      const auto unprinted = printed ? std::nullopt : std::optional<std::span<const std::int64_t>>(none);
+      const UnprintedKey key{.kot = true, .id = taken.ticket};
+      base::Result<bool> done = false;
+      switch (taken.route) {
+        case Route::Reported: done = report_kot_print(conn, taken.ticket, taken.claim, unprinted); break;
+        case Route::Released: done = release_phone_kot(conn, taken.ticket, taken.claim, unprinted); break;
+        case Route::Pressed:
+          done = printed ? drop_unprinted(conn, key, true, taken.claim)
+                         : release_unprinted(conn, key, taken.claim, {}, "still", "");
+          break;
+      }
       if (!done) run.fault = done.error().text;
     };
-    // Prints at once a KOT claimed to print at once; some fail to the
-    // alerts, some stay on their way, reported later.
-    std::vector<std::pair<std::int64_t, nlohmann::json>> on_the_way;
+    // A print taken to the printer: it reaches paper and is reported, fails
+    // and is reported, or (`may_leave`) stays on its way, reported later or
+    // never.
+    const auto to_printer = [&](std::string_view route, const Taken& taken, bool may_leave) -> std::string {
+      const std::int64_t roll = dice.below(10);
+      const auto& items = taken.answer["kot"]["items"];
+      if (roll < 2) {
+        report(taken, false);
+        return "fails";
+      }
+      if (roll < 3 && may_leave) {
+        judge(route, taken.ticket, items, taken.answer["lines"]);
+        on_the_way.push_back(taken);
+        return "is on its way";
+      }
+      const std::string text = print(route, taken.ticket, items, taken.answer["lines"]);
+      report(taken, true);
+      return fmt::format("prints {}", text);
+    };
+    // Prints at once a KOT claimed to print at once.
     const auto print_at_once = [&](std::int64_t ticket, PrintWhen when) -> std::string {
       auto claimed = claim_kot_print(conn, ticket, when);
       if (!claimed) {
         run.fault = claimed.error().text;
         return "";
       }
-      const auto answer = nlohmann::json::parse(claimed->text);
+      const auto answer = nlohmann::json::parse(claimed->answer.text);
       if (answer.is_null()) return " (not printed: KOT printing off)";
       if (answer.contains("unwanted"))
         return fmt::format(" (prints nothing: {})", answer["unwanted"].get<std::string>());
-      const std::int64_t roll = dice.below(10);
-      if (roll < 2) {
-        reported(ticket, false);
-        return " (failed to print)";
-      }
-      if (roll < 3) {
-        judge("at once", ticket, answer["kot"]["items"], answer["lines"]);
-        on_the_way.push_back({ticket, answer});
-        return " (printing)";
-      }
-      const std::string text = print("at once", ticket, answer["kot"]["items"], answer["lines"]);
-      reported(ticket, true);
-      return fmt::format(" (prints {})", text);
+      return fmt::format(" ({})", to_printer("at once", {ticket, answer, Route::Reported, answer["claim"]}, true));
     };
     // A new KOT: printed at once as the cashier asks or as the counter
     // prints by itself; sent without printing; or, one with nothing taken
@@ -605,27 +640,45 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       }
       return print_at_once(kot.id, roll < 4 ? PrintWhen::Auto : PrintWhen::Asked);
     };
-    // The cashier presses Print on one entry of the alerts.
-    const auto press = [&](std::int64_t ticket) {
+    // The cashier presses Print on one entry of the alerts. One that says
+    // its print may not have printed, she first asks the kitchen about: if
+    // it has the ticket, she dismisses it instead.
+    const auto press = [&](std::int64_t ticket, bool may_leave) {
       const UnprintedKey key{.kot = true, .id = ticket};
+      const std::int64_t no = m.ticket(ticket).no;
+      if (const auto went = gone.find(ticket); went != gone.end()) {
+        const auto said = db::query_text(conn, "SELECT said FROM unprinted_jobs WHERE kot_id = ?1", ticket);
+        if (!said || *said != kPrintMayNotHavePrinted) {
+          run.fault = fmt::format("KOT #{}, whose window went mid-print, waits in the alerts saying \"{}\"", no,
+                                  said ? *said : said.error().text);
+          return;
+        }
+        const bool kitchen_has_it = went->second;
+        gone.erase(went);
+        if (kitchen_has_it) {
+          run.steps.push_back(fmt::format("the kitchen has KOT #{}: dismissed in the alerts", no));
+          if (auto dropped = drop_unprinted(conn, key, false, std::nullopt); !dropped) run.fault = dropped.error().text;
+          return;
+        }
+        run.steps.push_back(fmt::format("the kitchen has not got KOT #{}", no));
+      }
       auto claimed = claim_unprinted(conn, key);
-      if (!claimed || !*claimed) {
-        run.fault = fmt::format("KOT #{} could not be claimed: {}", m.ticket(ticket).no,
-                                claimed ? "null" : claimed.error().text);
+      if (!claimed || !claimed->entry) {
+        run.fault = fmt::format("KOT #{} could not be claimed: {}", no, claimed ? "null" : claimed.error().text);
         return;
       }
-      const auto answer = nlohmann::json::parse((**claimed).text);
+      const auto answer = nlohmann::json::parse(claimed->entry->text);
       if (answer.contains("unwanted")) {
-        run.steps.push_back(fmt::format("KOT #{} pressed in the alerts prints nothing: {}", m.ticket(ticket).no,
-                                        answer["unwanted"].get<std::string>()));
+        run.steps.push_back(
+            fmt::format("KOT #{} pressed in the alerts prints nothing: {}", no, answer["unwanted"].get<std::string>()));
         return;
       }
-      run.steps.push_back(fmt::format("KOT #{} pressed in the alerts prints {}", m.ticket(ticket).no,
-                                      print("the alerts' press of", ticket, answer["kot"]["items"], answer["lines"])));
-      if (auto dropped = drop_unprinted(conn, key, true); !dropped) run.fault = dropped.error().text;
+      run.steps.push_back(fmt::format(
+          "KOT #{} pressed in the alerts {}", no,
+          to_printer("the alerts' press of", {ticket, answer, Route::Pressed, answer["claim"]}, may_leave)));
     };
-    // A counter window claims the oldest ticket waiting and prints it whole.
-    const auto claim_window = [&]() -> bool {
+    // A counter window claims the oldest ticket waiting and prints it.
+    const auto claim_window = [&](bool may_leave) -> bool {
       auto claim = claim_phone_kot(conn);
       if (!claim) {
         run.fault = claim.error().text;
@@ -633,16 +686,15 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       }
       if (!claim->kot) return false;
       const std::int64_t ticket = claim->kot->kot.id;
-      const auto answer = as_json(*claim->kot);
-      run.steps.push_back(fmt::format("a window prints the waiting KOT #{}: {}", m.ticket(ticket).no,
-                                      print("a window's", ticket, answer["kot"]["items"], answer["lines"])));
-      if (auto released = release_phone_kot(conn, ticket, std::nullopt); !released) run.fault = released.error().text;
+      run.steps.push_back(fmt::format(
+          "a window's print of the waiting KOT #{} {}", m.ticket(ticket).no,
+          to_printer("a window's", {ticket, as_json(*claim->kot), Route::Released, claim->claim}, may_leave)));
       return run.fault.empty();
     };
     // The Orders screen's "KOT #n": a ticket on paper prints as it went
     // there; one waiting in the alerts is pressed there; one never on paper
-    // prints by the rule.
-    const auto reprint = [&](std::int64_t ticket) {
+    // prints by the rule; one a window is printing is busy.
+    const auto reprint = [&](std::int64_t ticket, bool may_leave) {
       auto answered = reprint_kot(conn, ticket);
       if (!answered) {
         run.fault = answered.error().text;
@@ -651,11 +703,12 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       const auto answer = nlohmann::json::parse(answered->text);
       const std::string kind = answer["kind"];
       const std::int64_t no = m.ticket(ticket).no;
-      if (kind == "alerts") return press(ticket);
+      if (kind == "alerts") return press(ticket, may_leave);
       if (kind == "claimed") {
-        run.steps.push_back(fmt::format("the Orders screen prints KOT #{}: {}", no,
-                                        print("the Orders screen's", ticket, answer["kot"]["items"], answer["lines"])));
-        return reported(ticket, true);
+        run.steps.push_back(fmt::format(
+            "the Orders screen's print of KOT #{} {}", no,
+            to_printer("the Orders screen's", {ticket, answer, Route::Reported, answer["claim"]}, may_leave)));
+        return;
       }
       if (kind == "paper") {
         std::vector<std::string> copy;
@@ -674,45 +727,127 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
         run.steps.push_back(fmt::format("the Orders screen prints a copy of KOT #{}: {}", no, fmt::join(copy, ", ")));
         return;
       }
+      const bool held =
+          std::ranges::any_of(on_the_way, [&](const Taken& t) { return t.ticket == ticket; }) || gone.contains(ticket);
+      if (held != (kind == "busy")) {
+        run.fault = fmt::format("the Orders screen's KOT #{} answers {} while {}", no, kind,
+                                held ? "a window holds it" : "no window holds it");
+      }
       run.steps.push_back(fmt::format("the Orders screen prints nothing of KOT #{}: {}", no, kind));
     };
+    // The entries of the alerts a press may take: none a window holds.
     const auto failed_now = [&] {
       std::vector<std::int64_t> out;
-      auto stmt = conn.prepare("SELECT kot_id FROM unprinted_jobs ORDER BY id");
+      auto stmt = conn.prepare(
+          "SELECT kot_id FROM unprinted_jobs u WHERE NOT EXISTS (SELECT 1 FROM print_claims c WHERE c.kot_id = "
+          "u.kot_id) ORDER BY id");
       while (stmt && stmt->step().value_or(false)) out.push_back(stmt->get_int64(0).value());
       return out;
     };
     const auto report_one = [&](bool printed) {
       const std::size_t i = static_cast<std::size_t>(dice.below(std::ssize(on_the_way)));
-      const auto [ticket, answer] = on_the_way[i];
+      const Taken taken = on_the_way[i];
       on_the_way.erase(on_the_way.begin() + static_cast<std::ptrdiff_t>(i));
+      const auto& items = taken.answer["kot"]["items"];
       if (printed) {
-        run.steps.push_back(fmt::format("KOT #{} reaches paper: {}", m.ticket(ticket).no,
-                                        print("at once", ticket, answer["kot"]["items"], answer["lines"], true)));
+        run.steps.push_back(fmt::format("KOT #{} reaches paper: {}", m.ticket(taken.ticket).no,
+                                        print("a print on its way", taken.ticket, items, taken.answer["lines"], true)));
       } else {
-        run.steps.push_back(fmt::format("KOT #{} failed to print", m.ticket(ticket).no));
+        run.steps.push_back(fmt::format("KOT #{} failed to print", m.ticket(taken.ticket).no));
       }
-      reported(ticket, printed);
+      report(taken, printed);
+    };
+    // The window of a print on its way goes, the printer having taken the
+    // slip or not.
+    const auto window_goes = [&](std::size_t i) {
+      const Taken taken = on_the_way[i];
+      on_the_way.erase(on_the_way.begin() + static_cast<std::ptrdiff_t>(i));
+      const bool reached = dice.below(2) == 0;
+      gone[taken.ticket] = reached;
+      if (reached) {
+        run.steps.push_back(fmt::format("the window printing KOT #{} goes after the printer took it: {}",
+                                        m.ticket(taken.ticket).no,
+                                        print("a print whose window went", taken.ticket, taken.answer["kot"]["items"],
+                                              taken.answer["lines"], true)));
+      } else {
+        run.steps.push_back(
+            fmt::format("the window printing KOT #{} goes before the printer took it", m.ticket(taken.ticket).no));
+      }
+    };
+    // Every print whose window went must now wait in the alerts.
+    const auto gone_in_the_alerts = [&] {
+      for (const auto& [ticket, reached] : gone) {
+        const auto said = db::query_optional_text(conn, "SELECT said FROM unprinted_jobs WHERE kot_id = ?1", ticket);
+        if (!said || !*said || **said != kPrintMayNotHavePrinted) {
+          run.fault =
+              fmt::format("KOT #{}, whose window went mid-print, is not in the alerts as such", m.ticket(ticket).no);
+        }
+      }
+    };
+    // The holds of the windows that went run out, and a window looks (the
+    // alerts' list, or its look for waiters' KOTs); or the program restarts,
+    // and every window printing goes.
+    const auto holds_run_out = [&](bool restart, bool may_leave) {
+      if (restart) {
+        run.steps.push_back("the program restarts");
+        while (!on_the_way.empty()) window_goes(0);
+        if (auto ended = end_prints_of_last_run(conn); !ended) run.fault = ended.error().text;
+      } else {
+        run.steps.push_back("the holds run out");
+        for (const auto& [ticket, reached] : gone) {
+          auto aged = db::execute(conn,
+                                  "UPDATE print_claims SET since = datetime('now','localtime','-121 seconds') "
+                                  "WHERE kot_id = ?1",
+                                  ticket);
+          if (!aged) run.fault = aged.error().text;
+        }
+        if (dice.below(2) == 0) {
+          claim_window(may_leave);
+        } else if (auto looked = end_lapsed_claims(conn); !looked) {
+          run.fault = looked.error().text;
+        }
+      }
+      if (run.fault.empty()) gone_in_the_alerts();
+    };
+    // Another window claims a ticket being printed, within the hold: it is
+    // handed nothing.
+    const auto race = [&](const Taken& taken) {
+      const std::int64_t no = m.ticket(taken.ticket).no;
+      run.steps.push_back(fmt::format("another window claims KOT #{} while it prints", no));
+      auto claimed = claim_kot_print(conn, taken.ticket, PrintWhen::Asked);
+      if (!claimed) {
+        run.fault = claimed.error().text;
+      } else if (claimed->answer.text != "null") {
+        run.fault = fmt::format("a second claim of KOT #{} within the hold is handed {}", no, claimed->answer.text);
+      }
     };
 
     for (int step = 0; step < kSteps && run.fault.empty(); ++step) {
       // Now and then the printer is back for one entry, a window looks, a
-      // print on its way is reported, the Orders screen prints a ticket, or
+      // print on its way is reported, a window printing goes without a
+      // report, the holds run out or the program restarts, a second window
+      // claims a ticket being printed, the Orders screen prints a ticket, or
       // KOT printing is switched in Settings.
-      if (const std::int64_t roll = dice.below(16); roll < 2) {
+      if (const std::int64_t roll = dice.below(20); roll < 2) {
         if (const auto failed = failed_now(); !failed.empty() && roll == 0) {
-          press(dice.pick(failed));
+          press(dice.pick(failed), true);
         } else {
-          claim_window();
+          claim_window(true);
         }
       } else if (roll < 4 && !on_the_way.empty()) {
         report_one(roll == 2);
       } else if (roll == 4 && !m.tickets.empty()) {
-        reprint(dice.pick(m.tickets).id);
+        reprint(dice.pick(m.tickets).id, true);
       } else if (roll == 5) {
         const bool on = dice.below(3) != 0;
         run.steps.push_back(on ? "KOT printing switched on" : "KOT printing switched off");
         if (auto set = core::put_setting(conn, "print_kot", on ? "1" : "0"); !set) run.fault = set.error().text;
+      } else if (roll == 6 && !on_the_way.empty()) {
+        window_goes(static_cast<std::size_t>(dice.below(std::ssize(on_the_way))));
+      } else if (roll == 7 && (!gone.empty() || !on_the_way.empty())) {
+        holds_run_out(dice.below(4) == 0, true);
+      } else if (roll == 8 && !on_the_way.empty()) {
+        race(dice.pick(on_the_way));
       }
       if (!run.fault.empty()) break;
       const auto open = m.open_bills();
@@ -946,18 +1081,23 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
     // the rule). Then the kitchen's paper, each dish's make lines less its
     // CANCEL lines, adds up to what the bills want of the tickets on paper.
     while (run.fault.empty() && !on_the_way.empty()) report_one(dice.below(4) != 0);
+    if (run.fault.empty() && !gone.empty()) holds_run_out(false, false);
     if (auto set = core::put_setting(conn, "print_kot", "1"); !set) run.fault = set.error().text;
     const auto drain = [&] {
       for (auto failed = failed_now(); run.fault.empty() && !failed.empty(); failed = failed_now()) {
-        if (dice.below(3) == 0 && claim_window()) continue;
-        press(dice.pick(failed));
+        if (dice.below(3) == 0 && claim_window(false)) continue;
+        press(dice.pick(failed), false);
       }
-      while (run.fault.empty() && claim_window()) {
+      while (run.fault.empty() && claim_window(false)) {
       }
     };
     drain();
-    for (std::size_t t = 0; t < m.tickets.size() && run.fault.empty(); ++t) reprint(m.tickets[t].id);
+    for (std::size_t t = 0; t < m.tickets.size() && run.fault.empty(); ++t) reprint(m.tickets[t].id, false);
     drain();
+    if (run.fault.empty() && !gone.empty()) {
+      run.fault = fmt::format("KOT #{}, whose window went mid-print, was never put before the cashier",
+                              m.ticket(gone.begin()->first).no);
+    }
     if (run.fault.empty()) {
       std::map<std::string, std::int64_t> wanted;
       for (const auto& [line, qty] : made)

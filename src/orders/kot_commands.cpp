@@ -28,16 +28,21 @@ std::vector<core::Command> kot_commands() {
       {"claim_kot_print", Runs::Main, Takes::Writer,
        command<std::int64_t, std::string>({"kotId", "when"},
                                           [](Call& c, std::int64_t kot_id, std::string when) -> base::Result<RawJson> {
-                                            return claim_kot_print(c.db(), kot_id, TRY(read_print_when(when)));
+                                            auto claimed =
+                                                TRY(claim_kot_print(c.db(), kot_id, TRY(read_print_when(when))));
+                                            if (claimed.unprinted_changed) c.app.emit(kUnprintedChanged, nullptr);
+                                            return std::move(claimed.answer);
                                           })},
-      // `unprinted`: null when the printer took all it was given, else the
-      // places of the lines it did not take.
+      // `claim`: the one the window's claim or reprint answered. `unprinted`:
+      // null when the printer took all it was given, else the places of the
+      // lines it did not take.
       {"report_kot_print", Runs::Main, Takes::Writer,
-       command<std::int64_t, std::optional<std::vector<std::int64_t>>>(
-           {"kotId", "unprinted"},
-           [](Call& c, std::int64_t kot_id, std::optional<std::vector<std::int64_t>> unprinted) -> base::Status {
+       command<std::int64_t, std::int64_t, std::optional<std::vector<std::int64_t>>>(
+           {"kotId", "claim", "unprinted"},
+           [](Call& c, std::int64_t kot_id, std::int64_t claim,
+              std::optional<std::vector<std::int64_t>> unprinted) -> base::Status {
              const auto places = unprinted ? std::optional<std::span<const std::int64_t>>(*unprinted) : std::nullopt;
-             if (TRY(report_kot_print(c.db(), kot_id, places))) c.app.emit(kUnprintedChanged, nullptr);
+             if (TRY(report_kot_print(c.db(), kot_id, claim, places))) c.app.emit(kUnprintedChanged, nullptr);
              return {};
            })},
       {"reprint_kot", Runs::Main, Takes::Writer,
@@ -45,7 +50,7 @@ std::vector<core::Command> kot_commands() {
                              [](Call& c, std::int64_t kot_id) -> base::Result<RawJson> {
                                auto out = TRY(reprint_kot(c.db(), kot_id));
                                // A ticket it took off a waiting list, or printed nothing of, may have left the failed
-                               // prints' view.
+                               // prints' view, and a print whose hold ran out may have gone there.
                                c.app.emit(kUnprintedChanged, nullptr);
                                return out;
                              })},

@@ -45,9 +45,8 @@ constexpr const char* kTookSql =
     "LEFT JOIN kot_paper fp ON fp.kot_item_id = r.from_kot_item_id WHERE r.kot_item_id = ?1 ORDER BY r.id";
 
 constexpr const char* kPrintingSql =
-    "INSERT INTO kot_paper (kot_item_id, printing_qty, printing_since) VALUES (?1, ?2, datetime('now','localtime')) "
-    "ON CONFLICT (kot_item_id) DO UPDATE SET printing_qty = excluded.printing_qty, "
-    "printing_since = excluded.printing_since";
+    "INSERT INTO kot_paper (kot_item_id, printing_qty) VALUES (?1, ?2) "
+    "ON CONFLICT (kot_item_id) DO UPDATE SET printing_qty = excluded.printing_qty";
 constexpr const char* kStopsNothingSql =
     "INSERT INTO kot_paper (kot_item_id, qty) VALUES (?1, 0) "
     "ON CONFLICT (kot_item_id) DO UPDATE SET qty = COALESCE(qty, 0)";
@@ -60,10 +59,8 @@ constexpr const char* kPaperLinesSql =
     "SELECT ki.id, p.qty, p.printing_qty FROM kot_items ki LEFT JOIN kot_paper p ON p.kot_item_id = ki.id "
     "WHERE ki.kot_id = ?1 ORDER BY ki.id";
 constexpr const char* kPrintedSql =
-    "UPDATE kot_paper SET qty = COALESCE(qty, 0) + printing_qty, printing_qty = NULL, printing_since = NULL "
-    "WHERE kot_item_id = ?1";
-constexpr const char* kNotPrintedSql =
-    "UPDATE kot_paper SET printing_qty = NULL, printing_since = NULL WHERE kot_item_id = ?1";
+    "UPDATE kot_paper SET qty = COALESCE(qty, 0) + printing_qty, printing_qty = NULL WHERE kot_item_id = ?1";
+constexpr const char* kNotPrintedSql = "UPDATE kot_paper SET printing_qty = NULL WHERE kot_item_id = ?1";
 constexpr const char* kNotPrintedRowSql =
     "DELETE FROM kot_paper WHERE kot_item_id = ?1 AND qty IS NULL AND printing_qty IS NULL";
 constexpr const char* kCarriedPrintedSql = "UPDATE kot_takebacks SET slip = 2 WHERE kot_item_id = ?1 AND slip = 1";
@@ -218,7 +215,6 @@ base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span
 }
 
 base::Status begin_slip(db::Connection& conn, std::int64_t kot_id, const Slip& slip) {
-  TRY(drop_slip(conn, kot_id));
   if (slip.ticket) {
     for (std::size_t i = 0; i < slip.lines.size(); ++i) {
       TRY(db::execute(conn, kPrintingSql, slip.lines[i], slip.ticket->kot.items[i].qty));

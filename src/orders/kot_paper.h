@@ -3,8 +3,10 @@
 // read (make lines add, CANCEL lines take off), in whatever order they came
 // out, and a cook acts on a slip the moment it is in his hands. So the
 // program keeps a record of what each KOT line put on paper (`kot_paper`),
-// written when a window reports the print done, never guessed from the
-// lists of what waits, and every slip, by every route (printed at once,
+// written when a window reports the print done (or, for a print whose
+// window never reported, when the cashier dismisses it as one the kitchen
+// has: print_claims.h), never guessed from the lists of what waits, and
+// every slip, by every route (printed at once,
 // from the failed prints, a waiter's KOT claimed by a window, the Orders
 // screen), is decided from it by one rule:
 // - a dish a KOT sent prints only while that line has not reached paper,
@@ -57,9 +59,8 @@ struct Slip {
 base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span<const std::int64_t> still);
 
 // A window takes the slip to print: its lines are on their way to paper,
-// and what it settles is written, inside the caller's transaction. A print
-// of the same KOT still on its way (its window never reported) is let go
-// first.
+// and what it settles is written, inside the caller's transaction. No other
+// print of the KOT is on its way then (print_claims.h).
 base::Status begin_slip(db::Connection& conn, std::int64_t kot_id, const Slip& slip);
 
 // The window reports the KOT's print on its way: every line of it printed
@@ -72,8 +73,8 @@ base::Status begin_slip(db::Connection& conn, std::int64_t kot_id, const Slip& s
 base::Result<bool> end_slip(db::Connection& conn, std::int64_t kot_id,
                             std::optional<std::span<const std::int64_t>> unprinted);
 
-// A print on its way that will never be reported (its entry dismissed):
-// nothing of it reached paper.
+// A print on its way that will never be reported: nothing of it reached
+// paper.
 base::Status drop_slip(db::Connection& conn, std::int64_t kot_id);
 
 // What the KOT put on the kitchen's paper, as sent (its numbers, dishes and

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "orders/kot_print.h"
 #include "orders/kot_test_support.h"
 #include "orders/phone_kots.h"
+#include "orders/print_claims.h"
 #include "orders/unprinted.h"
 
 namespace orders {
@@ -28,15 +30,22 @@ namespace {
 
 using testing::Evening;
 
-class KotPaper : public testing::KotDb {};
+// A print a window took: the KOT's id, the claim its report names, and the
+// slip it was handed.
+struct Taken {
+  std::int64_t id = 0;
+  std::int64_t claim = 0;
+  nlohmann::json kot;
+};
 
 // The counter and the kitchen's paper over one evening.
 struct Desk {
   db::Connection& conn;
   Evening& evening;
-  std::map<std::string, std::int64_t> paper;                                   // what the slips add up to, by dish
-  std::vector<std::string> slips;                                              // what each route printed or said
-  std::map<std::int64_t, std::pair<std::int64_t, nlohmann::json>> on_the_way;  // claimed at once, not yet reported
+  std::map<std::string, std::int64_t> paper;  // what the slips add up to, by dish
+  std::vector<std::string> slips;             // what each route printed or said, in turn
+  std::map<std::int64_t, Taken> on_the_way;   // claimed, not yet reported
+  std::map<std::int64_t, Taken> abandoned;    // claimed by a window that will never report
 };
 using Act = std::function<base::Status(Desk&)>;
 
@@ -62,6 +71,11 @@ void on_paper(Desk& desk, const std::string& head, const nlohmann::json& kot) {
   desk.slips.push_back(fmt::format("{}: {}", head, items_text(kot["items"])));
 }
 
+std::optional<std::span<const std::int64_t>> report_of(bool printed) {
+  static const std::vector<std::int64_t> none;
+  return printed ? std::nullopt : std::optional<std::span<const std::int64_t>>(none);
+}
+
 Act step(testing::evening::Step s) {
   return [s = std::move(s)](Desk& desk) { return s(desk.evening); };
 }
@@ -72,18 +86,22 @@ Act step(testing::evening::Step s) {
 Act at_once(std::int64_t no, std::optional<bool> printer = true) {
   return [no, printer](Desk& desk) -> base::Status {
     const std::int64_t id = TRY(desk.evening.kot_id(no));
-    const auto answer = nlohmann::json::parse(TRY(claim_kot_print(desk.conn, id, PrintWhen::Asked)).text);
+    const auto answer = nlohmann::json::parse(TRY(claim_kot_print(desk.conn, id, PrintWhen::Asked)).answer.text);
+    if (answer.is_null()) {
+      desk.slips.push_back(fmt::format("KOT #{}: not handed out", no));
+      return {};
+    }
     if (answer.contains("unwanted")) {
       desk.slips.push_back(nothing_text(answer));
       return {};
     }
+    const std::int64_t claim = answer["claim"];
     if (!printer) {
-      desk.on_the_way[no] = {id, answer["kot"]};
+      desk.on_the_way[no] = {id, claim, answer["kot"]};
       return {};
     }
     if (*printer) on_paper(desk, fmt::format("KOT #{}", no), answer["kot"]);
-    const std::vector<std::int64_t> none;
-    TRY(report_kot_print(desk.conn, id, *printer ? std::nullopt : std::optional<std::span<const std::int64_t>>(none)));
+    TRY(report_kot_print(desk.conn, id, claim, report_of(*printer)));
     return {};
   };
 }
@@ -91,10 +109,83 @@ Act at_once(std::int64_t no, std::optional<bool> printer = true) {
 // The report of a print left on its way comes: it printed or it failed.
 Act reported(std::int64_t no, bool printed) {
   return [no, printed](Desk& desk) -> base::Status {
-    const auto& [id, kot] = desk.on_the_way.at(no);
-    if (printed) on_paper(desk, fmt::format("KOT #{}", no), kot);
-    const std::vector<std::int64_t> none;
-    TRY(report_kot_print(desk.conn, id, printed ? std::nullopt : std::optional<std::span<const std::int64_t>>(none)));
+    const Taken taken = desk.on_the_way.at(no);
+    desk.on_the_way.erase(no);
+    if (printed) on_paper(desk, fmt::format("KOT #{}", no), taken.kot);
+    TRY(report_kot_print(desk.conn, taken.id, taken.claim, report_of(printed)));
+    return {};
+  };
+}
+
+// The window printing KOT #no is closed, reloaded or loses power, and never
+// reports; whether the printer had taken the slip (`reached`) only the
+// kitchen knows.
+Act window_gone(std::int64_t no, bool reached) {
+  return [no, reached](Desk& desk) -> base::Status {
+    desk.abandoned[no] = desk.on_the_way.at(no);
+    desk.on_the_way.erase(no);
+    if (reached) on_paper(desk, fmt::format("KOT #{}", no), desk.abandoned[no].kot);
+    return {};
+  };
+}
+
+// The window whose hold ran out reports after all: nothing changes.
+Act late_report(std::int64_t no, bool printed) {
+  return [no, printed](Desk& desk) -> base::Status {
+    const Taken& taken = desk.abandoned.at(no);
+    if (TRY(report_kot_print(desk.conn, taken.id, taken.claim, report_of(printed)))) {
+      desk.slips.push_back(fmt::format("KOT #{}: a late report changed the alerts", no));
+    }
+    return {};
+  };
+}
+
+// A report of KOT #no that names no claim the program gave: nothing changes.
+Act report_unclaimed(std::int64_t no) {
+  return [no](Desk& desk) -> base::Status {
+    if (TRY(report_kot_print(desk.conn, TRY(desk.evening.kot_id(no)), 999999, report_of(false)))) {
+      desk.slips.push_back(fmt::format("KOT #{}: an unclaimed report changed the alerts", no));
+    }
+    return {};
+  };
+}
+
+// The hold of every claim runs out, and a window looks (the alerts' list,
+// or its look for waiters' KOTs).
+Act hold_passes() {
+  return [](Desk& desk) -> base::Status {
+    TRY(db::execute(desk.conn, fmt::format("UPDATE print_claims SET since = datetime('now','localtime','-{} seconds')",
+                                           kPrintingHoldSeconds + 1)));
+    TRY(end_lapsed_claims(desk.conn));
+    return {};
+  };
+}
+
+// The program starts again: the file's upgrade steps, then the end of the
+// prints the run before left on their way.
+Act restart() {
+  return [](Desk& desk) -> base::Status {
+    TRY(core::migrate_db(desk.conn));
+    return end_prints_of_last_run(desk.conn);
+  };
+}
+
+// What the alerts show: each KOT with its lines and why it waits.
+Act alerts() {
+  return [](Desk& desk) -> base::Status {
+    const auto list = nlohmann::json::parse(TRY(list_unprinted(desk.conn)).text);
+    std::vector<std::string> entries;
+    for (const auto& entry : list["entries"]) {
+      const std::string said = entry["said"];
+      const std::string why = said == kPrintMayNotHavePrinted ? "may not have printed"
+                              : said == kTakeBackToPrintAgain ? "to print again"
+                              : said.empty()                  ? entry["reason"].get<std::string>()
+                                                              : said;
+      entries.push_back(
+          fmt::format("KOT #{} {} {}", entry["kot"]["kotNo"].get<std::int64_t>(), entry["lines"].dump(), why));
+    }
+    desk.slips.push_back(
+        fmt::format("alerts: {}", entries.empty() ? "none" : fmt::format("{}", fmt::join(entries, "; "))));
     return {};
   };
 }
@@ -106,41 +197,62 @@ Act waits(std::int64_t no) {
   };
 }
 
-// Print pressed on KOT #no in the alerts.
-Act press(std::int64_t no) {
-  return [no](Desk& desk) -> base::Status {
+// Print pressed on KOT #no in the alerts; `printer` as at_once.
+Act press(std::int64_t no, std::optional<bool> printer = true) {
+  return [no, printer](Desk& desk) -> base::Status {
     const UnprintedKey key{.kot = true, .id = TRY(desk.evening.kot_id(no))};
-    auto claimed = TRY(claim_unprinted(desk.conn, key));
+    const auto claimed = TRY(claim_unprinted(desk.conn, key)).entry;
     if (!claimed) return base::fail(fmt::format("KOT #{} is not in the alerts", no));
     const auto answer = nlohmann::json::parse(claimed->text);
     if (answer.contains("unwanted")) {
       desk.slips.push_back(nothing_text(answer));
       return {};
     }
-    on_paper(desk, fmt::format("KOT #{} LATE", no), answer["kot"]);
-    TRY(drop_unprinted(desk.conn, key, true));
+    const std::int64_t claim = answer["claim"];
+    if (!printer) {
+      desk.on_the_way[no] = {key.id, claim, answer["kot"]};
+    } else if (*printer) {
+      on_paper(desk, fmt::format("KOT #{} LATE", no), answer["kot"]);
+      TRY(drop_unprinted(desk.conn, key, true, claim));
+    } else {
+      TRY(release_unprinted(desk.conn, key, claim, {}, "still", ""));
+    }
     return {};
   };
 }
 
-// A counter window claims what waits and prints it.
-Act window() {
-  return [](Desk& desk) -> base::Status {
+// Dismiss pressed on KOT #no in the alerts.
+Act dismiss(std::int64_t no) {
+  return [no](Desk& desk) -> base::Status {
+    TRY(drop_unprinted(desk.conn, {.kot = true, .id = TRY(desk.evening.kot_id(no))}, false, std::nullopt));
+    return {};
+  };
+}
+
+// A counter window claims what waits and prints it; `printer` as at_once.
+Act window(std::optional<bool> printer = true) {
+  return [printer](Desk& desk) -> base::Status {
     const PhoneKotClaim claim = TRY(claim_phone_kot(desk.conn));
     if (!claim.kot) {
       desk.slips.push_back("window: nothing");
       return {};
     }
-    on_paper(desk, fmt::format("KOT #{}", claim.kot->kot.kot_no),
-             nlohmann::json::parse(kot_json(claim.kot->kot).dump()));
-    TRY(release_phone_kot(desk.conn, claim.kot->kot.id, std::nullopt));
+    const std::int64_t no = claim.kot->kot.kot_no;
+    const auto kot = nlohmann::json::parse(kot_json(claim.kot->kot).dump());
+    if (!printer) {
+      desk.on_the_way[no] = {claim.kot->kot.id, claim.claim, kot};
+      return {};
+    }
+    if (*printer) on_paper(desk, fmt::format("KOT #{}", no), kot);
+    TRY(release_phone_kot(desk.conn, claim.kot->kot.id, claim.claim, report_of(*printer)));
     return {};
   };
 }
 
-// The Orders screen's "KOT #no".
-Act reprint(std::int64_t no) {
-  return [no](Desk& desk) -> base::Status {
+// The Orders screen's "KOT #no"; a slip it claims prints as `printer` says
+// (as at_once).
+Act reprint(std::int64_t no, std::optional<bool> printer = true) {
+  return [no, printer](Desk& desk) -> base::Status {
     const std::int64_t id = TRY(desk.evening.kot_id(no));
     const auto answer = nlohmann::json::parse(TRY(reprint_kot(desk.conn, id)).text);
     const std::string kind = answer["kind"];
@@ -149,9 +261,11 @@ Act reprint(std::int64_t no) {
       desk.slips.push_back(fmt::format("KOT #{} REPRINT: {}", no, items_text(answer["kot"]["items"])));
     } else if (kind == "alerts") {
       return press(no)(desk);
+    } else if (kind == "claimed" && !printer) {
+      desk.on_the_way[no] = {id, answer["claim"], answer["kot"]};
     } else if (kind == "claimed") {
-      on_paper(desk, fmt::format("KOT #{} LATE", no), answer["kot"]);
-      TRY(report_kot_print(desk.conn, id, std::nullopt));
+      if (*printer) on_paper(desk, fmt::format("KOT #{} LATE", no), answer["kot"]);
+      TRY(report_kot_print(desk.conn, id, answer["claim"], report_of(*printer)));
     } else if (kind == "unwanted") {
       desk.slips.push_back(nothing_text(answer));
     } else {
@@ -182,16 +296,12 @@ Act older(std::string bill, There there = There::Printed) {
   };
 }
 
-// The file as a release before this one left it (migrated_db.h), and the
-// program started again on it.
+// The file as a release before this one left it (migrated_db.h).
 Act as_left_by(void (*release)(db::Connection&)) {
   return [release](Desk& desk) -> base::Status {
     release(desk.conn);
     return {};
   };
-}
-Act restart() {
-  return [](Desk& desk) { return core::migrate_db(desk.conn); };
 }
 
 // KOT #no put on paper before the record was begun, which took the last
@@ -204,14 +314,75 @@ Act unrecorded(std::int64_t no) {
   };
 }
 
+// Each case's evening, played at a desk of its own; the slips it printed or
+// said, and the dishes the record of paper holds.
+struct Played {
+  std::vector<std::string> slips;
+  std::string recorded;
+};
+
+// One evening: its acts, what each route printed or said in turn, and what
+// the bills want, which the paper adds up to.
+struct Case {
+  const char* what;
+  std::vector<Act> acts;
+  std::vector<std::string> slips;
+  std::string wanted;
+};
+
+class KotPaper : public testing::KotDb {
+ protected:
+  void expect_each(std::span<const Case> cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const Played played = play(c.acts);
+      EXPECT_EQ(played.slips, c.slips);
+      EXPECT_EQ(played.recorded, c.wanted);
+      EXPECT_EQ(number("SELECT COUNT(*) FROM print_claims"), 0) << "a claim is left";
+    }
+  }
+
+  void SetUp() override {
+    KotDb::SetUp();
+    // A receipt printer: a waiter's ticket waits for a window.
+    exec(
+        "INSERT INTO settings (key, value) VALUES ('print_kot', '1'), ('printer_type', 'lan'), "
+        "('printer_host', '10.0.0.5') ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+  }
+
+  Played play(const std::vector<Act>& acts) {
+    exec(
+        "DELETE FROM unprinted_jobs; DELETE FROM phone_kot_prints; DELETE FROM print_claims; DELETE FROM kot_paper; "
+        "DELETE FROM kot_takebacks; DELETE FROM kot_holdings; DELETE FROM kot_items; DELETE FROM kots; "
+        "DELETE FROM order_items; DELETE FROM orders");
+    auto locked = state().lock();
+    Evening evening(locked.db());
+    Desk desk{locked.db(), evening, {}, {}, {}, {}};
+    for (const auto& act : acts) {
+      const auto done = act(desk);
+      EXPECT_TRUE(done) << done.error().text;
+      if (!done) return {desk.slips, ""};
+    }
+    // What the record says reached paper is what the slips put there.
+    std::map<std::string, std::int64_t> recorded;
+    for (auto stmt = locked->prepare("SELECT ki.name, p.qty FROM kot_paper p JOIN kot_items ki ON ki.id = "
+                                     "p.kot_item_id WHERE p.qty IS NOT NULL");
+         stmt && stmt->step().value();) {
+      recorded[stmt->get_text(0).value()] += stmt->get_int64(1).value();
+    }
+    for (const auto& [dish, qty] : desk.paper) EXPECT_EQ(recorded[dish], qty) << dish;
+    EXPECT_EQ(db::query_int64(locked.db(), "SELECT COUNT(*) FROM kot_paper WHERE printing_qty IS NOT NULL").value(), 0)
+        << "a print is left on its way";
+    std::vector<std::string> sum;
+    for (const auto& [dish, qty] : recorded) {
+      if (qty != 0) sum.push_back(fmt::format("{} {}", qty, dish));
+    }
+    return {desk.slips, fmt::format("{}", fmt::join(sum, ", "))};
+  }
+};
+
 TEST_F(KotPaper, EverySlipAddsUpWithThoseOnPaperByEveryRoute) {
   using namespace testing::evening;
-  struct Case {
-    const char* what;
-    std::vector<Act> acts;
-    std::vector<std::string> slips;  // what each route printed or said, in turn
-    std::string wanted;              // what the bills want, and the paper adds up to
-  };
   const Case cases[] = {
       {"2 Paneer Tikka fail; the bill is cancelled, its slip at once; the KOT pressed later",
        {step(order("A", "T2", {{"Paneer Tikka", 2}})), step(kot("A")), at_once(1, false), step(cancel("A")), at_once(2),
@@ -299,6 +470,93 @@ TEST_F(KotPaper, EverySlipAddsUpWithThoseOnPaperByEveryRoute) {
         step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2), reported(1, false), press(1)},
        {"KOT #2: nothing, not_on_paper waiting [1]", "KOT #1 LATE: 1 Paneer Tikka"},
        "1 Paneer Tikka"},
+  };
+  expect_each(cases);
+}
+
+// A print on its way whose window never reports (closed or reloaded while
+// the printer was being reached, or the power went) is one whose fate is
+// unknown: once its hold runs out, or at the next start, it waits in the
+// alerts saying so, never printed again by itself and never left on its
+// way. The cashier asks the kitchen: printed, it prints what the bills want;
+// dismissed, the kitchen has it, and what waited on it follows, as after a
+// report. A second claim within the hold hands out nothing, and only the
+// claim's own report ends it.
+TEST_F(KotPaper, APrintWhoseWindowNeverReportsIsPutBeforeTheCashier) {
+  using namespace testing::evening;
+  const auto t2 = [] {
+    return std::vector<Act>{step(order("A", "T2", {{"Paneer Tikka", 2}, {"Dal Tadka", 1}})), step(kot("A")),
+                            at_once(1, std::nullopt)};
+  };
+  const auto with = [](std::vector<Act> acts, std::initializer_list<Act> more) {
+    acts.insert(acts.end(), more.begin(), more.end());
+    return acts;
+  };
+  const std::string unknown = "alerts: KOT #1 [0,1] may not have printed";
+  const Case cases[] = {
+      {"T2 claimed at once, the window gone before the printer took it; a Paneer taken back; the hold passes; "
+       "the kitchen has not got it: Print",
+       with(t2(), {window_gone(1, false), step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2), alerts(),
+                   hold_passes(), alerts(), press(1), alerts()}),
+       {"KOT #2: nothing, not_on_paper waiting [1]", "alerts: none", unknown,
+        "KOT #1 LATE: 1 Paneer Tikka, 1 Dal Tadka", "alerts: none"},
+       "1 Dal Tadka, 1 Paneer Tikka"},
+      {"the same, the printer took it before the window went: the kitchen has it, Dismiss; the take-back follows",
+       with(t2(), {window_gone(1, true), step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2), hold_passes(),
+                   alerts(), dismiss(1), alerts(), press(2), alerts()}),
+       {"KOT #1: 2 Paneer Tikka, 1 Dal Tadka", "KOT #2: nothing, not_on_paper waiting [1]", unknown,
+        "alerts: KOT #2 [0] to print again", "KOT #2 LATE: -1 Paneer Tikka", "alerts: none"},
+       "1 Dal Tadka, 1 Paneer Tikka"},
+      {"the program restarts within the hold: the start puts it in the alerts",
+       with(t2(), {window_gone(1, false), restart(), alerts(), press(1)}),
+       {unknown, "KOT #1 LATE: 2 Paneer Tikka, 1 Dal Tadka"},
+       "1 Dal Tadka, 2 Paneer Tikka"},
+      {"a waiter's KOT the Orders screen took from its wait, its window gone; a window looks after the hold",
+       {step(order("A", "N4", {{"Veg Crispy", 2}})), step(kot("A")), waits(1), reprint(1, std::nullopt),
+        window_gone(1, false), hold_passes(), window(), alerts(), press(1)},
+       {"window: nothing", "alerts: KOT #1 [0] may not have printed", "KOT #1 LATE: 2 Veg Crispy"},
+       "2 Veg Crispy"},
+      {"a waiter's KOT a window claimed, the window gone after the printer took it: no window prints it again",
+       {step(order("A", "N4", {{"Veg Crispy", 2}})), step(kot("A")), waits(1), window(std::nullopt),
+        window_gone(1, true), hold_passes(), window(), alerts(), dismiss(1), alerts()},
+       {"KOT #1: 2 Veg Crispy", "window: nothing", "alerts: KOT #1 [0] may not have printed", "alerts: none"},
+       "2 Veg Crispy"},
+      {"a press in the alerts whose window went after the printer took it",
+       {step(order("A", "T5", {{"Dal Tadka", 2}})), step(kot("A")), at_once(1, false), press(1, std::nullopt),
+        window_gone(1, true), alerts(), hold_passes(), alerts(), dismiss(1), alerts()},
+       {"KOT #1: 2 Dal Tadka", "alerts: KOT #1 [0] printer", "alerts: KOT #1 [0] may not have printed", "alerts: none"},
+       "2 Dal Tadka"},
+      {"a second window claims the KOT within the hold: nothing is handed out; the first reports it failed",
+       {step(order("A", "T4", {{"Dal Tadka", 2}})), step(kot("A")), at_once(1, std::nullopt), at_once(1), reprint(1),
+        reported(1, false), alerts(), press(1)},
+       {"KOT #1: not handed out", "KOT #1: busy", "alerts: KOT #1 [0] printer", "KOT #1 LATE: 2 Dal Tadka"},
+       "2 Dal Tadka"},
+      {"the window reports after its hold ran out: its report changes nothing, the cashier decides",
+       {step(order("A", "T4", {{"Dal Tadka", 2}})), step(kot("A")), at_once(1, std::nullopt), window_gone(1, false),
+        hold_passes(), late_report(1, false), late_report(1, true), alerts(), press(1)},
+       {"alerts: KOT #1 [0] may not have printed", "KOT #1 LATE: 2 Dal Tadka"},
+       "2 Dal Tadka"},
+      {"a report of nothing printed for a KOT nobody claimed changes nothing",
+       {step(order("A", "T4", {{"Dal Tadka", 2}})), step(kot("A")), report_unclaimed(1), alerts(), at_once(1)},
+       {"alerts: none", "KOT #1: 2 Dal Tadka"},
+       "2 Dal Tadka"},
+      {"a ticket past the kitchen's twelve hours left on its way: let go, not put before the cashier",
+       {step(order("A", "T4", {{"Dal Tadka", 2}})), step(kot("A")), at_once(1, std::nullopt), window_gone(1, false),
+        step(sent_ago(1, "-13 hours")), restart(), alerts(), reprint(1)},
+       {"alerts: none", "KOT #1: nothing, old"},
+       ""},
+  };
+  expect_each(cases);
+}
+
+// What a release from before the paper record printed, on a file it ran on
+// (a downgrade and back) or one upgraded from it, is on paper as sent: the
+// Orders screen prints it again as a reprint and a take-back after it stops
+// what it printed; what waited there still prints by the rule, and what this
+// release never printed stays off paper.
+TEST_F(KotPaper, WhatAnOlderReleasePrintedIsOnPaperAsSent) {
+  using namespace testing::evening;
+  const Case cases[] = {
       {"an older release sent 3 Paneer Tikka and took one back, both printed there; back here, one more taken back",
        {step(order("A", "T2", {{"Paneer Tikka", 3}})), older("A"), step(set("A", "Paneer Tikka", 2)), older("A"),
         restart(), step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(3)},
@@ -346,38 +604,7 @@ TEST_F(KotPaper, EverySlipAddsUpWithThoseOnPaperByEveryRoute) {
        {"KOT #1: nothing, old"},
        ""},
   };
-  // A receipt printer: a waiter's ticket waits for a window.
-  exec(
-      "INSERT INTO settings (key, value) VALUES ('print_kot', '1'), ('printer_type', 'lan'), "
-      "('printer_host', '10.0.0.5') ON CONFLICT (key) DO UPDATE SET value = excluded.value");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    exec(
-        "DELETE FROM unprinted_jobs; DELETE FROM phone_kot_prints; DELETE FROM kot_paper; DELETE FROM kot_takebacks; "
-        "DELETE FROM kot_holdings; DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; "
-        "DELETE FROM orders");
-    auto locked = state().lock();
-    Evening evening(locked.db());
-    Desk desk{locked.db(), evening, {}, {}, {}};
-    for (const auto& act : c.acts) {
-      const auto done = act(desk);
-      ASSERT_TRUE(done) << done.error().text;
-    }
-    EXPECT_EQ(desk.slips, c.slips);
-    // What the record says reached paper is what the slips put there.
-    std::map<std::string, std::int64_t> recorded;
-    for (auto stmt = locked->prepare("SELECT ki.name, p.qty FROM kot_paper p JOIN kot_items ki ON ki.id = "
-                                     "p.kot_item_id WHERE p.qty IS NOT NULL");
-         stmt && stmt->step().value();) {
-      recorded[stmt->get_text(0).value()] += stmt->get_int64(1).value();
-    }
-    for (const auto& [dish, qty] : desk.paper) EXPECT_EQ(recorded[dish], qty) << dish;
-    std::vector<std::string> sum;
-    for (const auto& [dish, qty] : recorded) {
-      if (qty != 0) sum.push_back(fmt::format("{} {}", qty, dish));
-    }
-    EXPECT_EQ(fmt::format("{}", fmt::join(sum, ", ")), c.wanted);
-  }
+  expect_each(cases);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "orders/kot.h"
 #include "orders/kot_paper.h"
 #include "orders/phone_kots.h"
+#include "orders/print_claims.h"
 #include "orders/unprinted.h"
 
 namespace orders {
@@ -20,28 +21,28 @@ namespace {
 
 constexpr const char* kKotNoSql = "SELECT kot_no FROM kots WHERE id = ?1";
 constexpr const char* kInAlertsSql = "SELECT EXISTS (SELECT 1 FROM unprinted_jobs WHERE kot_id = ?1)";
-constexpr const char* kAlertsHeldSql =
-    "SELECT EXISTS (SELECT 1 FROM unprinted_jobs WHERE kot_id = ?1 AND printing_since > "
-    "datetime('now','localtime', ?2))";
 constexpr const char* kWaitsForWindowSql = "SELECT EXISTS (SELECT 1 FROM phone_kot_prints WHERE kot_id = ?1)";
-constexpr const char* kWindowHeldSql =
-    "SELECT EXISTS (SELECT 1 FROM phone_kot_prints WHERE kot_id = ?1 AND printing_since > "
-    "datetime('now','localtime', ?2))";
-// A window printing it at once, within the hold.
-constexpr const char* kPrintingHeldSql =
-    "SELECT EXISTS (SELECT 1 FROM kot_paper p JOIN kot_items ki ON ki.id = p.kot_item_id WHERE ki.kot_id = ?1 "
-    "AND p.printing_qty IS NOT NULL AND p.printing_since > datetime('now','localtime', ?2))";
 constexpr const char* kStopWaitingSql = "DELETE FROM phone_kot_prints WHERE kot_id = ?1";
 // The places of the lines that never reached paper.
 constexpr const char* kNotOnPaperSql =
     "SELECT place FROM (SELECT ki.id, ROW_NUMBER() OVER (ORDER BY ki.id) - 1 AS place, p.qty FROM kot_items ki "
     "LEFT JOIN kot_paper p ON p.kot_item_id = ki.id WHERE ki.kot_id = ?1) WHERE qty IS NULL ORDER BY place";
 
-core::OrderedJson ticket_json(const KitchenTicket& ticket) {
+core::OrderedJson ticket_json(const KitchenTicket& ticket, std::int64_t claim) {
   core::OrderedJson out = core::OrderedJson::object();
   out["kot"] = kot_json(ticket.kot);
   out["lines"] = ticket.places;
+  out["claim"] = claim;
   return out;
+}
+
+// The claim of a slip just begun: its lines are on their way to paper until
+// the window reports, naming it.
+base::Result<std::int64_t> new_claim(db::Connection& conn, std::int64_t kot_id) {
+  const auto claim = TRY(take_claim(conn, {.kot = true, .id = kot_id}));
+  // Every route asks whether a claim holds it first, in the same step.
+  if (!claim) return base::conflict(fmt::format("KOT {} is being printed by another counter window.", kot_id));
+  return *claim;
 }
 
 base::Result<std::int64_t> kot_no(db::Connection& conn, std::int64_t kot_id) {
@@ -58,27 +59,44 @@ base::Result<PrintWhen> read_print_when(std::string_view word) {
   return base::input_error(fmt::format("\"{}\" says neither \"asked\" nor \"auto\".", base::utf8_lossy(word)));
 }
 
-base::Result<core::RawJson> claim_kot_print(db::Connection& conn, std::int64_t kot_id, PrintWhen when) {
+base::Result<KotPrintAnswer> claim_kot_print(db::Connection& conn, std::int64_t kot_id, PrintWhen when) {
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(kot_no(conn, kot_id));
-  if (when == PrintWhen::Auto && !TRY(phone_kots_print(conn))) return core::RawJson{"null"};
-  // The failed prints or a window print it, once.
-  if (TRY(db::query_bool(conn, kInAlertsSql, kot_id)) || TRY(db::query_bool(conn, kWaitsForWindowSql, kot_id))) {
-    return core::RawJson{"null"};
+  KotPrintAnswer out{core::RawJson{"null"}, TRY(end_lapsed_claims_within(conn))};
+  const bool elsewhere = (when == PrintWhen::Auto && !TRY(phone_kots_print(conn))) ||
+                         // The failed prints or a window print it, once; a window printing it now reports it.
+                         TRY(db::query_bool(conn, kInAlertsSql, kot_id)) ||
+                         TRY(db::query_bool(conn, kWaitsForWindowSql, kot_id)) ||
+                         TRY(claim_of(conn, {.kot = true, .id = kot_id}));
+  if (!elsewhere) {
+    const Slip slip = TRY(kot_slip(conn, kot_id, {}));
+    TRY(begin_slip(conn, kot_id, slip));
+    const core::OrderedJson json = slip.ticket ? ticket_json(*slip.ticket, TRY(new_claim(conn, kot_id)))
+                                               : TRY(nothing_to_print_json(conn, kot_id, slip));
+    out.answer = core::RawJson{base::write_json(json)};
   }
-  const Slip slip = TRY(kot_slip(conn, kot_id, {}));
-  TRY(begin_slip(conn, kot_id, slip));
-  const core::OrderedJson out =
-      slip.ticket ? ticket_json(*slip.ticket) : TRY(nothing_to_print_json(conn, kot_id, slip));
   TRY(tx.commit());
-  return core::RawJson{base::write_json(out)};
+  return out;
 }
 
-base::Result<bool> report_kot_print(db::Connection& conn, std::int64_t kot_id,
+base::Result<bool> report_kot_print_within(db::Connection& conn, std::int64_t kot_id, std::int64_t claim,
+                                           std::optional<std::span<const std::int64_t>> unprinted) {
+  if (!TRY(end_claim(conn, {.kot = true, .id = kot_id}, claim))) return false;
+  // Printed, or in the failed prints: no window is to print it again.
+  TRY(db::execute(conn, kStopWaitingSql, kot_id));
+  bool changed = TRY(end_slip(conn, kot_id, unprinted));
+  if (unprinted) {
+    TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, *unprinted));
+    changed = true;
+  }
+  return changed;
+}
+
+base::Result<bool> report_kot_print(db::Connection& conn, std::int64_t kot_id, std::int64_t claim,
                                     std::optional<std::span<const std::int64_t>> unprinted) {
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(kot_no(conn, kot_id));
-  const bool changed = TRY(report_kot_print_within(conn, kot_id, unprinted));
+  const bool changed = TRY(report_kot_print_within(conn, kot_id, claim, unprinted));
   TRY(tx.commit());
   return changed;
 }
@@ -86,11 +104,9 @@ base::Result<bool> report_kot_print(db::Connection& conn, std::int64_t kot_id,
 base::Result<core::RawJson> reprint_kot(db::Connection& conn, std::int64_t kot_id) {
   auto tx = TRY(db::Transaction::begin(conn));
   const std::int64_t number = TRY(kot_no(conn, kot_id));
+  TRY(end_lapsed_claims_within(conn));
   core::OrderedJson out = core::OrderedJson::object();
-  const bool held = TRY(db::query_bool(conn, kAlertsHeldSql, kot_id, kPrintingHoldModifier)) ||
-                    TRY(db::query_bool(conn, kWindowHeldSql, kot_id, kPrintingHoldModifier)) ||
-                    TRY(db::query_bool(conn, kPrintingHeldSql, kot_id, kPrintingHoldModifier));
-  if (held) {
+  if (TRY(claim_of(conn, {.kot = true, .id = kot_id}))) {
     out["kind"] = "busy";
     out["kotNo"] = number;
   } else if (TRY(db::query_bool(conn, kInAlertsSql, kot_id))) {
@@ -111,7 +127,7 @@ base::Result<core::RawJson> reprint_kot(db::Connection& conn, std::int64_t kot_i
       TRY(db::execute(conn, kStopWaitingSql, kot_id));
     }
     if (slip.ticket) {
-      out = ticket_json(*slip.ticket);
+      out = ticket_json(*slip.ticket, TRY(new_claim(conn, kot_id)));
       out["kind"] = "claimed";
     } else if (auto paper = TRY(kot_on_paper(conn, kot_id))) {
       out["kind"] = "paper";

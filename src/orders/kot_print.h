@@ -3,7 +3,8 @@
 // (unprinted.h) and a waiter's KOT waiting for a window (phone_kots.h): the
 // KOT it just sent or its cancel took back, printed at once, and the Orders
 // screen's print of a ticket. Each prints the slip the one rule gives
-// (kot_paper.h), and a print that reaches paper is reported back.
+// (kot_paper.h) under a claim (print_claims.h), and the window reports how
+// the print went, naming its claim.
 
 #include <cstdint>
 #include <optional>
@@ -22,24 +23,41 @@ namespace orders {
 enum class PrintWhen { Asked, Auto };
 base::Result<PrintWhen> read_print_when(std::string_view word);
 
+// What a route answers the window, and whether the failed prints changed
+// meanwhile (a print whose hold ran out went there, print_claims.h).
+struct KotPrintAnswer {
+  core::RawJson answer;
+  bool unprinted_changed = false;
+};
+
 // Takes a KOT just sent, or a cancel's take-back, to print at once: null
 // when it is not to print now (Auto and the counter prints none by itself,
-// or another route prints it); {kot, lines}, its slip, which is on its way
-// to paper until reported; or, when nothing of it is to print,
-// nothing_to_print_json.
-base::Result<core::RawJson> claim_kot_print(db::Connection& conn, std::int64_t kot_id, PrintWhen when);
+// or another route prints it, or a window holds it already); {kot, lines,
+// claim}, its slip, which is on its way to paper until the window reports
+// naming `claim`; or, when nothing of it is to print, nothing_to_print_json.
+base::Result<KotPrintAnswer> claim_kot_print(db::Connection& conn, std::int64_t kot_id, PrintWhen when);
 
-// What the window printed of it (phone_kots.h: report_kot_print_within).
-// Answers whether the failed prints changed.
-base::Result<bool> report_kot_print(db::Connection& conn, std::int64_t kot_id,
+// A window reports the print of a KOT it took by any route, naming its
+// `claim`: printed whole (`unprinted` none), or all but its lines at the
+// places given (empty: none printed). What printed is on the kitchen's
+// paper (kot_paper.h: end_slip), the rest goes to the failed prints, and the
+// ticket waits for a window no more. A claim that does not hold the KOT
+// now (ended by its hold, or never given) changes nothing. Inside the
+// caller's transaction; answers whether the failed prints changed.
+base::Result<bool> report_kot_print_within(db::Connection& conn, std::int64_t kot_id, std::int64_t claim,
+                                           std::optional<std::span<const std::int64_t>> unprinted);
+
+// The same in a transaction of its own, for a KOT the database has.
+base::Result<bool> report_kot_print(db::Connection& conn, std::int64_t kot_id, std::int64_t claim,
                                     std::optional<std::span<const std::int64_t>> unprinted);
 
 // The Orders screen's print of a ticket:
 // - {kind: "paper", kot}: what it put on the kitchen's paper, to print again;
 // - {kind: "alerts", key}: it waits in the failed prints, which print it;
-// - {kind: "claimed", kot, lines}: it never reached paper (sent without
-//   printing, or waiting for a counter window): its slip, on its way to
-//   paper until reported, and no longer waiting for a window;
+// - {kind: "claimed", kot, lines, claim}: it never reached paper (sent
+//   without printing, or waiting for a counter window): its slip, on its
+//   way to paper until the window reports naming `claim`, and no longer
+//   waiting for a window;
 // - {kind: "busy", kotNo}: another window is printing it now;
 // - {kind: "unwanted", ...nothing_to_print_json}: nothing of it to print.
 base::Result<core::RawJson> reprint_kot(db::Connection& conn, std::int64_t kot_id);

@@ -198,7 +198,7 @@ base::Status require_revision(std::optional<std::int64_t> loaded, std::int64_t s
 }
 
 base::Status require_open(std::string_view status) {
-  if (!core::is_open_order_status(status)) return base::fail(fmt::format("Order is already {}.", status));
+  if (!core::is_open_order_status(status)) return base::conflict(fmt::format("Order is already {}.", status));
   return {};
 }
 

@@ -186,7 +186,9 @@ inline constexpr std::string_view kStaleOrderText =
 base::Status require_revision(std::optional<std::int64_t> loaded, std::int64_t stored);
 
 // "Order is already {status}." for an order that is no longer open: only an
-// open order takes changes.
+// open order takes changes. A conflict, as a stale save is: whoever asks read
+// the order while it was open, and another window or device closed it since.
+// The counter knows it by that kind, reads the order again and leaves it.
 base::Status require_open(std::string_view status);
 
 }  // namespace orders

@@ -24,7 +24,8 @@ std::vector<core::Command> phone_kot_commands() {
   return {
       // Answers the phone's KOT this window is to print now, as {kot: what the
       // kitchen still wants of it, lines: the places of those lines on the
-      // KOT as sent}, or null when none waits that another window does not hold.
+      // KOT as sent, claim: what the window's report names}, or null when
+      // none waits that another window does not hold.
       {"claim_phone_kot", Runs::Main, Takes::Writer,
        command<>({},
                  [](Call& c) -> Result<RawJson> {
@@ -35,16 +36,18 @@ std::vector<core::Command> phone_kot_commands() {
                    core::OrderedJson out = core::OrderedJson::object();
                    out["kot"] = kot_json(claim.kot->kot);
                    out["lines"] = claim.kot->places;
+                   out["claim"] = claim.claim;
                    return RawJson{base::write_json(out)};
                  })},
-      // `unprinted`: null when the printer took the whole KOT, else the places
-      // of its lines it did not take.
+      // `claim`: the one claim_phone_kot answered. `unprinted`: null when the
+      // printer took the whole KOT, else the places of its lines it did not take.
       {"release_phone_kot", Runs::Main, Takes::Writer,
-       command<std::int64_t, std::optional<std::vector<std::int64_t>>>(
-           {"kotId", "unprinted"},
-           [](Call& c, std::int64_t kot_id, std::optional<std::vector<std::int64_t>> unprinted) -> base::Status {
+       command<std::int64_t, std::int64_t, std::optional<std::vector<std::int64_t>>>(
+           {"kotId", "claim", "unprinted"},
+           [](Call& c, std::int64_t kot_id, std::int64_t claim,
+              std::optional<std::vector<std::int64_t>> unprinted) -> base::Status {
              const auto places = unprinted ? std::optional<std::span<const std::int64_t>>(*unprinted) : std::nullopt;
-             if (TRY(release_phone_kot(c.db(), kot_id, places))) c.app.emit(kUnprintedChanged, nullptr);
+             if (TRY(release_phone_kot(c.db(), kot_id, claim, places))) c.app.emit(kUnprintedChanged, nullptr);
              return {};
            })},
   };

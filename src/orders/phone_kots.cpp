@@ -9,6 +9,8 @@
 #include "core/settings.h"
 #include "core/sql_text.h"
 #include "orders/kot_paper.h"
+#include "orders/kot_print.h"
+#include "orders/print_claims.h"
 #include "orders/unprinted.h"
 
 namespace orders {
@@ -19,23 +21,20 @@ namespace {
 const std::string kWaitModifier = fmt::format("-{} seconds", kPhoneKotWaitSeconds);
 
 constexpr const char* kAnyStationSql = "SELECT EXISTS (SELECT 1 FROM printers)";
-// No window holds it: never claimed, or claimed by one that never reported
-// back within the hold (?1 is kPrintingHoldModifier).
-constexpr char kFreeSql[] = "(printing_since IS NULL OR printing_since <= datetime('now','localtime', ?1))";
+// No window holds it (print_claims.h; the claims whose hold ran out are
+// ended first).
+constexpr char kFreeSql[] = "NOT EXISTS (SELECT 1 FROM print_claims c WHERE c.kot_id = phone_kot_prints.kot_id)";
 constexpr auto kOldestFreeSql =
     core::sql_join("SELECT kot_id FROM phone_kot_prints WHERE ", kFreeSql, " ORDER BY id LIMIT 1");
 constexpr auto kOldestFreeOfWaiterSql =
-    core::sql_join("SELECT kot_id FROM phone_kot_prints WHERE ", kFreeSql, " AND user_id IS ?2 ORDER BY id LIMIT 1");
+    core::sql_join("SELECT kot_id FROM phone_kot_prints WHERE ", kFreeSql, " AND user_id IS ?1 ORDER BY id LIMIT 1");
 constexpr auto kWaitedTooLongSql = core::sql_join("SELECT kot_id FROM phone_kot_prints WHERE ", kFreeSql,
-                                                  " AND created_at <= datetime('now','localtime', ?2) ORDER BY id");
+                                                  " AND created_at <= datetime('now','localtime', ?1) ORDER BY id");
 constexpr auto kAllFreeSql = core::sql_join("SELECT kot_id FROM phone_kot_prints WHERE ", kFreeSql, " ORDER BY id");
 constexpr const char* kCountSql = "SELECT COUNT(*) FROM phone_kot_prints";
 constexpr const char* kCountOfWaiterSql = "SELECT COUNT(*) FROM phone_kot_prints WHERE user_id IS ?1";
 constexpr const char* kInsertSql = "INSERT INTO phone_kot_prints (kot_id, user_id) VALUES (?1, ?2)";
-constexpr const char* kClaimSql =
-    "UPDATE phone_kot_prints SET printing_since = datetime('now','localtime') WHERE kot_id = ?1";
 constexpr const char* kLeaveSql = "DELETE FROM phone_kot_prints WHERE kot_id = ?1";
-constexpr const char* kKotExistsSql = "SELECT EXISTS (SELECT 1 FROM kots WHERE id = ?1)";
 
 // A ticket stops waiting without being printed: to the failed prints, whole
 // and saying why, when the kitchen still wants some of it. One whose dishes
@@ -64,7 +63,7 @@ base::Result<bool> send_on(db::Connection& conn, db::Statement select, std::stri
 // Tickets no window holds that waited past the bound.
 base::Result<bool> send_on_waited_too_long(db::Connection& conn) {
   auto select = TRY(conn.prepare(kWaitedTooLongSql));
-  TRY(select.bind_all(kPrintingHoldModifier, kWaitModifier));
+  TRY(select.bind(1, kWaitModifier));
   return send_on(conn, std::move(select), kPhoneKotNotPrintedInTime);
 }
 
@@ -73,9 +72,7 @@ base::Result<bool> send_on_waited_too_long(db::Connection& conn) {
 // Every ticket no window holds goes to the failed prints; one a window holds
 // is that window's to report, and goes here once its hold runs out.
 base::Result<bool> send_on_printing_stopped(db::Connection& conn) {
-  auto select = TRY(conn.prepare(kAllFreeSql));
-  TRY(select.bind(1, kPrintingHoldModifier));
-  return send_on(conn, std::move(select), kPhoneKotPrintingStopped);
+  return send_on(conn, TRY(conn.prepare(kAllFreeSql)), kPhoneKotPrintingStopped);
 }
 
 // Sends the oldest ticket no window holds (`oldest` found it) on its way
@@ -87,19 +84,6 @@ base::Result<bool> make_room(db::Connection& conn, std::optional<std::int64_t> o
 }
 
 }  // namespace
-
-base::Result<bool> report_kot_print_within(db::Connection& conn, std::int64_t kot_id,
-                                           std::optional<std::span<const std::int64_t>> unprinted) {
-  if (!TRY(db::query_bool(conn, kKotExistsSql, kot_id))) return false;
-  bool changed = TRY(end_slip(conn, kot_id, unprinted));
-  // A failed print is kept whoever holds the ticket now: printed twice
-  // rather than never.
-  if (unprinted) {
-    TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, *unprinted));
-    changed = true;
-  }
-  return changed;
-}
 
 base::Result<bool> phone_kots_print(db::Connection& conn) {
   if (TRY(core::setting_is(conn, "print_kot", "0"))) return false;
@@ -115,16 +99,16 @@ base::Result<bool> phone_kots_print(db::Connection& conn) {
 }
 
 base::Result<bool> keep_phone_kot(db::Connection& conn, const Kot& kot, std::optional<std::int64_t> waiter) {
-  if (!TRY(phone_kots_print(conn))) return send_on_printing_stopped(conn);
-  bool changed = TRY(send_on_waited_too_long(conn));
+  bool changed = TRY(end_lapsed_claims_within(conn));
+  if (!TRY(phone_kots_print(conn))) return TRY(send_on_printing_stopped(conn)) || changed;
+  changed = TRY(send_on_waited_too_long(conn)) || changed;
   bool room = true;
   if (TRY(db::query_int64(conn, kCountOfWaiterSql, waiter)) >= kMaxPhoneKotPrintsPerWaiter) {
-    room = TRY(
-        make_room(conn, TRY(db::query_optional_int64(conn, kOldestFreeOfWaiterSql, kPrintingHoldModifier, waiter))));
+    room = TRY(make_room(conn, TRY(db::query_optional_int64(conn, kOldestFreeOfWaiterSql, waiter))));
     changed = changed || room;
   }
   if (room && TRY(db::query_int64(conn, kCountSql)) >= kMaxPhoneKotPrints) {
-    room = TRY(make_room(conn, TRY(db::query_optional_int64(conn, kOldestFreeSql, kPrintingHoldModifier))));
+    room = TRY(make_room(conn, TRY(db::query_optional_int64(conn, kOldestFreeSql))));
     changed = changed || room;
   }
   // Every ticket in the way is being printed now: this one cannot wait.
@@ -139,18 +123,24 @@ base::Result<bool> keep_phone_kot(db::Connection& conn, const Kot& kot, std::opt
 base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn) {
   auto tx = TRY(db::Transaction::begin(conn));
   PhoneKotClaim claim;
+  // A window's look is what ends the holds of windows that died mid-print,
+  // every 30 seconds while any is open.
+  claim.unprinted_changed = TRY(end_lapsed_claims_within(conn));
   if (!TRY(phone_kots_print(conn))) {
-    claim.unprinted_changed = TRY(send_on_printing_stopped(conn));
+    claim.unprinted_changed = TRY(send_on_printing_stopped(conn)) || claim.unprinted_changed;
   } else {
-    claim.unprinted_changed = TRY(send_on_waited_too_long(conn));
+    claim.unprinted_changed = TRY(send_on_waited_too_long(conn)) || claim.unprinted_changed;
     // The first print of the ticket, of what the kitchen wants of it now;
     // one it wants nothing of is passed over for good.
-    while (const auto next = TRY(db::query_optional_int64(conn, kOldestFreeSql, kPrintingHoldModifier))) {
+    while (const auto next = TRY(db::query_optional_int64(conn, kOldestFreeSql))) {
       Slip slip = TRY(kot_slip(conn, *next, {}));
       TRY(begin_slip(conn, *next, slip));
-      claim.kot = std::move(slip.ticket);
-      if (claim.kot) {
-        TRY(db::execute(conn, kClaimSql, *next));
+      if (slip.ticket) {
+        const auto taken = TRY(take_claim(conn, {.kot = true, .id = *next}));
+        // Found free in this same step.
+        if (!taken) return base::conflict("A waiting KOT was taken by another counter window.");
+        claim.kot = std::move(slip.ticket);
+        claim.claim = *taken;
         break;
       }
       TRY(db::execute(conn, kLeaveSql, *next));
@@ -160,11 +150,10 @@ base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn) {
   return claim;
 }
 
-base::Result<bool> release_phone_kot(db::Connection& conn, std::int64_t kot_id,
+base::Result<bool> release_phone_kot(db::Connection& conn, std::int64_t kot_id, std::int64_t claim,
                                      std::optional<std::span<const std::int64_t>> unprinted) {
   auto tx = TRY(db::Transaction::begin(conn));
-  TRY(db::execute(conn, kLeaveSql, kot_id));
-  const bool kept = TRY(report_kot_print_within(conn, kot_id, unprinted));
+  const bool kept = TRY(report_kot_print_within(conn, kot_id, claim, unprinted));
   TRY(tx.commit());
   return kept;
 }

@@ -9,10 +9,10 @@
 // leaves; or not, and what the printer did not take goes to the failed prints,
 // where the cashier sees it.
 //
-// A claim whose window never reports back (closed or reloaded mid-print) is
-// let go after kPrintingHoldSeconds and printed by the next window that
-// looks: a ticket is never lost, at the cost of a second copy when the window
-// died after the printer took it.
+// A claim whose window never reports back (closed or reloaded mid-print) ends
+// after its hold (print_claims.h): the ticket goes to the failed prints,
+// saying that it may not have printed, and no window prints it by itself:
+// the cashier asks the kitchen, which may have it already.
 
 #include <cstdint>
 #include <optional>
@@ -69,7 +69,10 @@ struct PhoneKotClaim {
   // what the kitchen still wants of it, where the bills wanting it sit, with
   // the places of those lines on the ticket as sent.
   std::optional<KitchenTicket> kot;
-  // Tickets that waited too long went to the failed prints meanwhile.
+  // The claim the window's report names (print_claims.h).
+  std::int64_t claim = 0;
+  // Tickets that waited too long, or whose window's hold ran out, went to
+  // the failed prints meanwhile.
   bool unprinted_changed = false;
 };
 
@@ -87,21 +90,16 @@ struct PhoneKotClaim {
 // the cashier decides with the kitchen, and switching printing on again
 // prints none of them a second time. A ticket a window holds stays with
 // that window, which reports it printed or not; one whose window never
-// reports goes once its hold runs out.
+// reports goes to the failed prints once its hold runs out.
 base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn);
 
-// A window reports a KOT's print (kot_paper.h): printed whole (`unprinted`
-// none), or the places of the lines the printer did not take (empty: all of
-// them), which go to the failed prints. Inside the caller's transaction;
-// answers whether the failed prints changed.
-base::Result<bool> report_kot_print_within(db::Connection& conn, std::int64_t kot_id,
-                                           std::optional<std::span<const std::int64_t>> unprinted);
-
-// The window that claimed a ticket reports: printed whole (`unprinted`
-// none), and the entry leaves; or not, and the places of the lines the
-// printer did not take (empty: all of them) go to the failed prints, also
-// when the entry left meanwhile. Answers whether the failed prints changed.
-base::Result<bool> release_phone_kot(db::Connection& conn, std::int64_t kot_id,
+// The window that claimed a ticket reports, naming its `claim`
+// (kot_print.h: report_kot_print_within): printed whole (`unprinted` none),
+// and the entry leaves; or not, and the places of the lines the printer did
+// not take (empty: all of them) go to the failed prints. A claim that no
+// longer holds the ticket changes nothing. Answers whether the failed
+// prints changed.
+base::Result<bool> release_phone_kot(db::Connection& conn, std::int64_t kot_id, std::int64_t claim,
                                      std::optional<std::span<const std::int64_t>> unprinted);
 
 }  // namespace orders

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "migrated_db.h"
 #include "orders/kot_test_support.h"
 #include "orders/phone_kot_commands.h"
+#include "orders/print_claims.h"
 #include "orders/unprinted.h"
 #include "orders/unprinted_commands.h"
 #include "temp_dir.h"
@@ -63,25 +65,37 @@ class PhoneKots : public testing::KotDb {
     kept_changed_ = *kept;
   }
 
-  // The KOT number a window's claim answers; 0 for null.
+  // The KOT number a window's claim answers; 0 for null. The claim its
+  // report names is kept by the KOT's id.
   std::int64_t claim() {
     const std::string answer = call("claim_phone_kot");
     if (answer == "null") return 0;
     const json claimed = json::parse(answer);
-    EXPECT_TRUE(claimed.contains("kot") && claimed["kot"].contains("kotNo")) << answer;
-    return claimed.contains("kot") ? claimed["kot"].value("kotNo", -1) : -1;
+    EXPECT_TRUE(claimed.contains("kot") && claimed["kot"].contains("kotNo") && claimed.contains("claim")) << answer;
+    if (!claimed.contains("kot") || !claimed.contains("claim")) return -1;
+    claims_[claimed["kot"]["id"].get<std::int64_t>()] = claimed["claim"].get<std::int64_t>();
+    return claimed["kot"].value("kotNo", -1);
   }
 
+  // The report of the window that claimed the KOT last.
   std::string release(std::int64_t kot_id, const json& unprinted = nullptr) {
-    return call("release_phone_kot", json{{"kotId", kot_id}, {"unprinted", unprinted}});
+    return call("release_phone_kot", json{{"kotId", kot_id}, {"claim", claims_[kot_id]}, {"unprinted", unprinted}});
   }
 
   // What waits: "#n waiter", with " held" while a window prints it.
   std::string waiting() {
     return rows(
         "SELECT '#' || k.kot_no || ' ' || COALESCE(u.name, '-') || "
-        "CASE WHEN p.printing_since IS NULL THEN '' ELSE ' held' END "
+        "CASE WHEN EXISTS (SELECT 1 FROM print_claims c WHERE c.kot_id = p.kot_id) THEN ' held' ELSE '' END "
         "FROM phone_kot_prints p JOIN kots k ON k.id = p.kot_id LEFT JOIN users u ON u.id = p.user_id ORDER BY p.id");
+  }
+
+  // The alerts' entries' sentences, in turn.
+  std::vector<std::string> said() {
+    const json list = json::parse(call("list_unprinted"));
+    std::vector<std::string> out;
+    for (const json& entry : list["entries"]) out.push_back(entry["said"]);
+    return out;
   }
 
   // The failed prints as the alerts show them: "#n lines reason".
@@ -101,9 +115,20 @@ class PhoneKots : public testing::KotDb {
                      column, seconds, kot_id));
   }
 
+  // The hold of the window printing the KOT began `seconds` ago.
+  void age_claim(std::int64_t kot_id, std::int64_t seconds) {
+    exec(fmt::format("UPDATE print_claims SET since = datetime('now','localtime','-{} seconds') WHERE kot_id = {}",
+                     seconds, kot_id));
+  }
+
+  // The program starts again, as its start-up does.
   void restart() {
     ASSERT_TRUE(state_->close());
     state_ = std::make_shared<core::AppState>(::testing_support::open_migrated_db(dir_ / "lumvaro.db"));
+    {
+      auto locked = state_->lock();
+      ASSERT_TRUE(end_prints_of_last_run(locked.db()));
+    }
     app_ = host::make_app("com.lumvaro.test");
     ASSERT_TRUE(app_.manage(state_));
     hear_events();
@@ -115,6 +140,8 @@ class PhoneKots : public testing::KotDb {
   std::vector<std::string> events_;
   // Whether the last phone KOT kept changed the failed prints.
   bool kept_changed_ = false;
+  // The claim each KOT's window was handed last, by the KOT's id.
+  std::map<std::int64_t, std::int64_t> claims_;
 };
 
 // Each window that asks gets the oldest ticket nobody holds, once; printed,
@@ -165,38 +192,44 @@ TEST_F(PhoneKots, TwoWindowsAskingAtOnceGetEachTicketOnce) {
 }
 
 // A window that closed or reloaded in the middle of a print never reports
-// back: the ticket is held for the hold's time, then the next window that
-// looks prints it.
-TEST_F(PhoneKots, AClaimNeverReportedIsLetGoAfterTheHold) {
+// back: the ticket is held for the hold's time; then the next window's look
+// puts it in the alerts, saying it may not have printed, and no window
+// prints it by itself (the kitchen may have it). The window's report after
+// that changes nothing: the cashier decides with the kitchen.
+TEST_F(PhoneKots, AClaimNeverReportedGoesToTheAlertsAfterTheHold) {
   const std::int64_t kot1 = send(1, ravi_);
   EXPECT_EQ(claim(), 1);
-  age("printing_since", kot1, kPrintingHoldSeconds - 5);
+  age_claim(kot1, kPrintingHoldSeconds - 5);
   EXPECT_EQ(claim(), 0);
-  age("printing_since", kot1, kPrintingHoldSeconds + 1);
-  EXPECT_EQ(claim(), 1);
+  EXPECT_TRUE(events_.empty());
+  age_claim(kot1, kPrintingHoldSeconds + 1);
   EXPECT_EQ(claim(), 0);
-  // The window that let go reports late: printed (or not) by whoever printed it, the ticket leaves once.
-  EXPECT_EQ(release(kot1), "null");
-  EXPECT_EQ(release(kot1), "null");
+  EXPECT_EQ(events_, std::vector<std::string>{std::string(kUnprintedChanged)});
   EXPECT_EQ(waiting(), "");
-  EXPECT_EQ(failed(), "");
+  EXPECT_EQ(failed(), "#1 [0] said");
+  EXPECT_EQ(said(), std::vector<std::string>{std::string(kPrintMayNotHavePrinted)});
+  EXPECT_EQ(release(kot1), "null");
+  EXPECT_EQ(release(kot1, json::array()), "null");
+  EXPECT_EQ(failed(), "#1 [0] said");
+  EXPECT_EQ(said(), std::vector<std::string>{std::string(kPrintMayNotHavePrinted)});
+  EXPECT_EQ(claim(), 0);
 }
 
 // A restart finds the tickets in the restaurant's database as they were:
-// those waiting print at the first window's claim, a held one runs its hold.
-TEST_F(PhoneKots, ARestartLeavesWhatWaitsAndRunsTheHolds) {
-  const std::int64_t kot1 = send(1, ravi_);
+// those waiting print at the first window's claim; the one a window was
+// printing goes to the alerts at once, as its window went with the run.
+TEST_F(PhoneKots, ARestartPutsWhatAWindowWasPrintingInTheAlerts) {
+  send(1, ravi_);
   send(2, meera_);
   EXPECT_EQ(claim(), 1);
-  const std::string before = waiting();
+  EXPECT_EQ(waiting(), "#1 Ravi held\n#2 Meera");
 
   restart();
-  EXPECT_EQ(waiting(), before);
-  EXPECT_EQ(waiting(), "#1 Ravi held\n#2 Meera");
+  EXPECT_EQ(waiting(), "#2 Meera");
+  EXPECT_EQ(failed(), "#1 [0] said");
+  EXPECT_EQ(said(), std::vector<std::string>{std::string(kPrintMayNotHavePrinted)});
   EXPECT_EQ(claim(), 2);
   EXPECT_EQ(claim(), 0);
-  age("printing_since", kot1, kPrintingHoldSeconds + 1);
-  EXPECT_EQ(claim(), 1);
 }
 
 // A ticket no window printed for long is not printed as if just ordered: it
@@ -216,10 +249,11 @@ TEST_F(PhoneKots, ATicketThatWaitedTooLongGoesToTheAlerts) {
   EXPECT_EQ(events_, std::vector<std::string>{std::string(kUnprintedChanged)});
   EXPECT_EQ(waiting(), "#1 Ravi held\n#3 Meera held");
 
-  // The window printing #1 dies; the next phone KOT finds it waited too long.
-  age("printing_since", kot1, kPrintingHoldSeconds + 1);
+  // The window printing #1 dies; the next phone KOT finds its hold ran out.
+  age_claim(kot1, kPrintingHoldSeconds + 1);
   send(4, meera_);
   EXPECT_EQ(failed(), "#2 [0] said\n#1 [0] said");
+  EXPECT_EQ(said()[1], kPrintMayNotHavePrinted);
   EXPECT_EQ(waiting(), "#3 Meera held\n#4 Meera");
 }
 
@@ -252,7 +286,9 @@ TEST_F(PhoneKots, TheListHasACapPerWaiterAndInAll) {
 
   // Every ticket in the list being printed: the next one cannot wait, and
   // goes to the alerts itself.
-  exec("UPDATE phone_kot_prints SET printing_since = datetime('now','localtime')");
+  exec(
+      "INSERT INTO print_claims (kot_id) SELECT kot_id FROM phone_kot_prints p WHERE NOT EXISTS (SELECT 1 FROM "
+      "print_claims c WHERE c.kot_id = p.kot_id)");
   const std::int64_t last = send(++n, meera_);
   EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM phone_kot_prints WHERE kot_id = {}", last)), 0);
   EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM unprinted_jobs WHERE kot_id = {} AND reason = 'said'", last)), 1);
@@ -311,7 +347,9 @@ TEST_F(PhoneKots, TicketsWaitingWhenTheCounterStopsPrintingGoToTheAlerts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    exec("DELETE FROM phone_kot_prints; DELETE FROM unprinted_jobs; DELETE FROM printers; DELETE FROM kots;");
+    exec(
+        "DELETE FROM phone_kot_prints; DELETE FROM unprinted_jobs; DELETE FROM print_claims; DELETE FROM printers; "
+        "DELETE FROM kots;");
     for (const char* key : {"print_kot", "printer_type", "printer_name", "printer_host"}) set_setting(key, "");
     for (const auto& [key, value] : c.before) set_setting(key, value);
     for (int s = 0; s < c.stations; ++s) add_printer(fmt::format("Station {}", s));
@@ -358,10 +396,11 @@ TEST_F(PhoneKots, ATicketHeldWhenPrintingStoppedGoesToTheAlertsAfterItsHold) {
   set_setting("print_kot", "0");
   EXPECT_EQ(claim(), 0);
   EXPECT_EQ(waiting(), "#1 Ravi held");
-  age("printing_since", kot1, kPrintingHoldSeconds + 1);
+  age_claim(kot1, kPrintingHoldSeconds + 1);
   EXPECT_EQ(claim(), 0);
   EXPECT_EQ(waiting(), "");
   EXPECT_EQ(failed(), "#1 [0] said");
+  EXPECT_EQ(said(), std::vector<std::string>{std::string(kPrintMayNotHavePrinted)});
   set_setting("print_kot", "1");
   EXPECT_EQ(claim(), 0);
 }
@@ -448,7 +487,9 @@ TEST_F(PhoneKots, AWaitingTicketPrintsWhatTheKitchenStillWants) {
       claimed.push_back(
           fmt::format("{} {}", testing::ticket_text(testing::kot_from_json(got["kot"])), got["lines"].dump()));
       // The window printed it whole.
-      EXPECT_EQ(call("release_phone_kot", json{{"kotId", got["kot"]["id"]}, {"unprinted", nullptr}}), "null");
+      EXPECT_EQ(
+          call("release_phone_kot", json{{"kotId", got["kot"]["id"]}, {"claim", got["claim"]}, {"unprinted", nullptr}}),
+          "null");
       ASSERT_LT(claimed.size(), 3u) << answer;
     }
     EXPECT_EQ(claimed, c.claimed);

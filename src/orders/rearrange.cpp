@@ -69,8 +69,9 @@ base::Result<StatusAndPax> merge_side(db::Connection& conn, std::int64_t order_i
       },
       order_id));
   if (!side) return base::not_found("Order", order_id);
+  // Closed since the merge was asked for: a conflict, as require_open answers.
   if (!core::is_open_order_status(side->status)) {
-    return base::fail(fmt::format("Order #{} is already {}.", order_id, side->status));
+    return base::conflict(fmt::format("Order #{} is already {}.", order_id, side->status));
   }
   return std::move(*side);
 }

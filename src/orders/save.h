@@ -57,7 +57,7 @@ base::Status check_order_lines(db::Connection& conn, std::int64_t order_id, cons
 // Refuses what check_order_input, check_order_values and check_order_lines
 // refuse and a new line whose size check_line_sizes refuses, links or creates the customer by the
 // trimmed phone, refuses an order that is no longer open ("Order is already
-// {status}."), a save naming a revision the order has moved past
+// {status}.", a conflict), a save naming a revision the order has moved past
 // (kStaleOrderText) or a new order on a table that has an open one
 // (kTableTakenText), writes the order and its lines, zeroes or deletes the
 // stored lines the input no longer has, recalculates the bill, takes off a

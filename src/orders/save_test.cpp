@@ -127,16 +127,41 @@ TEST_F(Save, APrintedOrderSavedAgainRunsWithItsBillNumber) {
   EXPECT_EQ(order["subtotal"], 11000);
 }
 
+// A window saving its copy of a bill that another window settled, cancelled
+// or merged meanwhile is told so as a conflict, whatever revision it names:
+// the counter knows the case by its kind, reads the order again and leaves it.
 TEST_F(Save, AClosedOrderOrAnUnknownOneCannotBeSaved) {
-  const auto paid = add_order("paid", std::nullopt);
-  const auto merged = add_order("merged", std::nullopt);
-  const auto save_as = [&](std::int64_t id) {
-    return call("save_order",
-                json{{"input", {{"id", id}, {"orderType", "takeaway"}, {"items", json::array()}}}}.dump());
+  struct Case {
+    const char* what;
+    std::optional<std::int64_t> id;
+    std::optional<std::int64_t> revision;
+    base::ErrorKind kind;
+    std::string text;
   };
-  EXPECT_EQ(save_as(paid), "error: Order is already paid.");
-  EXPECT_EQ(save_as(merged), "error: Order is already merged.");
-  EXPECT_EQ(save_as(9999), "error: Order 9999 was not found.");
+  const auto paid = add_order("paid", std::nullopt);
+  const auto cancelled = add_order("cancelled", std::nullopt);
+  const auto merged = add_order("merged", std::nullopt);
+  const Case cases[] = {
+      {"paid", paid, {}, base::ErrorKind::Conflict, "Order is already paid."},
+      {"paid, from an older copy", paid, 0, base::ErrorKind::Conflict, "Order is already paid."},
+      {"cancelled", cancelled, 3, base::ErrorKind::Conflict, "Order is already cancelled."},
+      {"merged", merged, {}, base::ErrorKind::Conflict, "Order is already merged."},
+      {"unknown", 9999, {}, base::ErrorKind::NotFound, "Order 9999 was not found."},
+  };
+  const std::string before = rows("SELECT * FROM orders ORDER BY id");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OrderInput input;
+    input.id = c.id;
+    input.order_type = "takeaway";
+    input.revision = c.revision;
+    auto locked = state().lock();
+    const auto saved = upsert_order(locked.db(), input);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().kind, c.kind);
+    EXPECT_EQ(saved.error().text, c.text);
+  }
+  EXPECT_EQ(rows("SELECT * FROM orders ORDER BY id"), before);
 }
 
 // A made-up order type would be stored and billed as none of the three (a

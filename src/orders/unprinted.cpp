@@ -18,6 +18,7 @@
 #include "orders/kot.h"
 #include "orders/kot_paper.h"
 #include "orders/lookup.h"
+#include "orders/print_claims.h"
 
 namespace orders {
 
@@ -26,20 +27,16 @@ namespace {
 constexpr std::string_view kKotPrefix = "kot:";
 constexpr std::string_view kBillPrefix = "bill:";
 
-}  // namespace
-
-const std::string kPrintingHoldModifier = fmt::format("-{} seconds", kPrintingHoldSeconds);
-
-namespace {
-
 // Every statement that finds one entry names it the same way: ?1 whether
 // it is a KOT, ?2 its KOT's or order's id.
 constexpr char kKeySql[] = "CASE WHEN ?1 THEN kot_id ELSE order_id END = ?2";
 
-// Held: a press took it within the hold (?3 is kPrintingHoldModifier).
-constexpr char kEntryColumnsSql[] =
-    "SELECT kot_id, order_id, lines, reason, said, "
-    "COALESCE(printing_since > datetime('now','localtime', ?3), 0) FROM unprinted_jobs";
+// Held: a press holds it (print_claims.h).
+constexpr char kHeldSql[] =
+    "EXISTS (SELECT 1 FROM print_claims c WHERE c.kot_id = unprinted_jobs.kot_id OR c.order_id = "
+    "unprinted_jobs.order_id)";
+constexpr auto kEntryColumnsSql =
+    core::sql_join("SELECT kot_id, order_id, lines, reason, said, ", kHeldSql, " FROM unprinted_jobs");
 constexpr auto kEntriesSql = core::sql_join(kEntryColumnsSql, " ORDER BY id");
 constexpr auto kEntryByKeySql = core::sql_join(kEntryColumnsSql, " WHERE ", kKeySql);
 constexpr auto kEntryIdSql = core::sql_join("SELECT id FROM unprinted_jobs WHERE ", kKeySql);
@@ -51,19 +48,15 @@ constexpr const char* kInsertSql =
 constexpr const char* kKeptAgainSql = "UPDATE unprinted_jobs SET lines = ?1, reason = ?2, said = ?3 WHERE id = ?4";
 // The oldest first, those a press holds last: one of them gives way only
 // when every entry is held.
-constexpr const char* kGiveWaySql =
-    "DELETE FROM unprinted_jobs WHERE id IN (SELECT id FROM unprinted_jobs "
-    "ORDER BY COALESCE(printing_since > datetime('now','localtime', ?1), 0), id LIMIT ?2)";
+constexpr auto kGivingWaySql =
+    core::sql_join("SELECT id, kot_id FROM unprinted_jobs ORDER BY ", kHeldSql, ", id LIMIT ?1");
+constexpr const char* kGiveWaySql = "DELETE FROM unprinted_jobs WHERE id = ?1";
 constexpr const char* kCountGaveWaySql =
     "INSERT INTO unprinted_overflow (id, gave_way) VALUES (1, ?1) "
     "ON CONFLICT (id) DO UPDATE SET gave_way = gave_way + excluded.gave_way";
 constexpr const char* kGaveWaySql = "SELECT COALESCE((SELECT gave_way FROM unprinted_overflow WHERE id = 1), 0)";
 constexpr const char* kGaveWaySeenSql = "UPDATE unprinted_overflow SET gave_way = 0 WHERE gave_way <> 0";
-constexpr auto kClaimSql =
-    core::sql_join("UPDATE unprinted_jobs SET printing_since = datetime('now','localtime') WHERE ", kKeySql,
-                   " AND (printing_since IS NULL OR printing_since <= datetime('now','localtime', ?3))");
-constexpr const char* kReleaseSql =
-    "UPDATE unprinted_jobs SET lines = ?1, reason = ?2, said = ?3, printing_since = NULL WHERE id = ?4";
+constexpr const char* kReleaseSql = "UPDATE unprinted_jobs SET lines = ?1, reason = ?2, said = ?3 WHERE id = ?4";
 constexpr auto kDropSql = core::sql_join("DELETE FROM unprinted_jobs WHERE ", kKeySql);
 constexpr const char* kBillSql =
     "SELECT o.id, o.order_type, t.name, o.bill_no, o.status FROM orders o "
@@ -178,14 +171,24 @@ base::Result<std::optional<core::OrderedJson>> entry_json(db::Connection& conn, 
   return std::make_optional(std::move(out));
 }
 
+// The press's claim, taken in the step that found the entry free.
+base::Result<std::int64_t> pressed(db::Connection& conn, const UnprintedKey& key) {
+  const auto claim = TRY(take_claim(conn, key));
+  if (!claim) return base::conflict(fmt::format("{} is being printed by another counter window.", key_text(key)));
+  return *claim;
+}
+
 // A KOT pressed in the alerts prints the slip of its lines still to print,
-// which is on its way to paper from now. When that is nothing, the entry
-// goes and the answer says why instead, for the cashier. Nothing for an
-// entry whose KOT the database does not have.
+// which is on its way to paper from now, under the press's claim. When that
+// is nothing, the entry goes and the answer says why instead, for the
+// cashier. Nothing for an entry whose KOT the database does not have.
 base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& conn, const StoredEntry& entry) {
   const std::int64_t kot_id = *entry.kot_id;
   if (!TRY(db::query_bool(conn, kKotExistsSql, kot_id))) return std::nullopt;
   const UnprintedKey key{.kot = true, .id = kot_id};
+  // A print of it whose fate was unknown (print_claims.h) did not reach the
+  // kitchen, since the cashier prints it: what it carried is to print now.
+  TRY(drop_slip(conn, kot_id));
   const Slip slip = TRY(kot_slip(conn, kot_id, stored_places(entry.lines)));
   TRY(begin_slip(conn, kot_id, slip));
   if (slip.ticket) {
@@ -196,7 +199,8 @@ base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& 
     out["lines"] = slip.ticket->places;
     out["reason"] = entry.reason;
     out["said"] = entry.said;
-    out["printing"] = entry.printing;
+    out["printing"] = true;
+    out["claim"] = TRY(pressed(conn, key));
     return std::make_optional(std::move(out));
   }
   TRY(db::execute(conn, kDropSql, key.kot, key.id));
@@ -208,6 +212,24 @@ base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& 
 
 base::Result<std::optional<std::int64_t>> entry_id(db::Connection& conn, const UnprintedKey& key) {
   return db::query_optional_int64(conn, kEntryIdSql, key.kot, key.id);
+}
+
+// Where the entry that gives way to a newer one had a KOT's print of
+// unknown fate on its way (print_claims.h), nobody will decide it now: it
+// is let go as never printed, and the Orders screen prints the ticket by
+// the rule, if anyone does.
+base::Status give_way(db::Connection& conn, std::int64_t count) {
+  std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> going;
+  {
+    auto stmt = TRY(conn.prepare(kGivingWaySql));
+    TRY(stmt.bind(1, count));
+    while (TRY(stmt.step())) going.emplace_back(TRY(stmt.get_int64(0)), TRY(stmt.get_opt_int64(1)));
+  }
+  for (const auto& [id, kot_id] : going) {
+    TRY(db::execute(conn, kGiveWaySql, id));
+    if (kot_id && !TRY(claim_of(conn, {.kot = true, .id = *kot_id}))) TRY(drop_slip(conn, *kot_id));
+  }
+  return db::execute(conn, kCountGaveWaySql, static_cast<std::int64_t>(going.size()));
 }
 
 }  // namespace
@@ -253,10 +275,7 @@ base::Result<bool> keep_unprinted_within(db::Connection& conn, const UnprintedKe
     TRY(db::execute(conn, kKeptAgainSql, stored, reason, sentence, *id));
   } else {
     const std::int64_t count = TRY(db::query_int64(conn, kEntryCountSql));
-    if (count >= kMaxUnprinted) {
-      TRY(db::execute(conn, kGiveWaySql, kPrintingHoldModifier, count - kMaxUnprinted + 1));
-      TRY(db::execute(conn, kCountGaveWaySql, conn.changes()));
-    }
+    if (count >= kMaxUnprinted) TRY(give_way(conn, count - kMaxUnprinted + 1));
     const std::optional<std::int64_t> kot_id = key.kot ? std::optional(key.id) : std::nullopt;
     const std::optional<std::int64_t> order_id = key.kot ? std::nullopt : std::optional(key.id);
     TRY(db::execute(conn, kInsertSql, kot_id, order_id, stored, reason, sentence));
@@ -268,7 +287,6 @@ base::Result<core::RawJson> list_unprinted(db::Connection& conn) {
   std::vector<StoredEntry> stored;
   {
     auto select = TRY(conn.prepare(kEntriesSql));
-    TRY(select.bind(3, kPrintingHoldModifier));
     while (TRY(select.step())) stored.push_back(TRY(read_entry_row(select)));
   }
   core::OrderedJson entries = core::OrderedJson::array();
@@ -281,44 +299,62 @@ base::Result<core::RawJson> list_unprinted(db::Connection& conn) {
   return core::RawJson{base::write_json(out)};
 }
 
-base::Result<std::optional<core::RawJson>> claim_unprinted(db::Connection& conn, const UnprintedKey& key) {
+base::Result<UnprintedClaim> claim_unprinted(db::Connection& conn, const UnprintedKey& key) {
   auto tx = TRY(db::Transaction::begin(conn));
-  TRY(db::execute(conn, kClaimSql, key.kot, key.id, kPrintingHoldModifier));
-  if (conn.changes() == 0) return std::nullopt;
-  auto entry = TRY(db::query_row(
-      conn, kEntryByKeySql, [](db::Statement& row) { return read_entry_row(row); }, key.kot, key.id,
-      kPrintingHoldModifier));
-  auto shown = key.kot ? TRY(claimed_kot_json(conn, entry)) : TRY(entry_json(conn, entry));
+  UnprintedClaim out{std::nullopt, TRY(end_lapsed_claims_within(conn))};
+  std::optional<StoredEntry> entry;
+  if (!TRY(claim_of(conn, key))) {
+    entry = TRY(db::query_optional_row(
+        conn, kEntryByKeySql, [](db::Statement& row) { return read_entry_row(row); }, key.kot, key.id));
+  }
+  std::optional<core::OrderedJson> shown;
+  if (entry && key.kot) {
+    shown = TRY(claimed_kot_json(conn, *entry));
+  } else if (entry && (shown = TRY(entry_json(conn, *entry)))) {
+    (*shown)["printing"] = true;
+    (*shown)["claim"] = TRY(pressed(conn, key));
+  }
   // An entry whose KOT or order is gone has nothing to print.
-  if (!shown) return std::nullopt;
+  if (shown) {
+    out.entry = core::RawJson{base::write_json(*shown)};
+    out.changed = true;
+  }
   TRY(tx.commit());
-  return std::make_optional(core::RawJson{base::write_json(*shown)});
+  return out;
 }
 
-base::Result<bool> release_unprinted(db::Connection& conn, const UnprintedKey& key, std::span<const std::int64_t> lines,
-                                     std::string_view reason, std::string_view said) {
+base::Result<bool> release_unprinted(db::Connection& conn, const UnprintedKey& key, std::int64_t claim,
+                                     std::span<const std::int64_t> lines, std::string_view reason,
+                                     std::string_view said) {
   const std::string why(reason);
   TRY(core::check_value("unprinted_jobs", "reason", why));
   auto tx = TRY(db::Transaction::begin(conn));
-  const auto id = TRY(entry_id(conn, key));
-  if (!id) return false;
   const std::vector<std::int64_t> places = key.kot ? TRY(kot_places(conn, key.id, lines)) : std::vector<std::int64_t>{};
-  const std::string sentence = why == "said" ? base::cut_chars(base::utf8_lossy(said), core::kReasonChars) : "";
-  TRY(db::execute(conn, kReleaseSql, places_text(places), why, sentence, *id));
+  if (!TRY(end_claim(conn, key, claim))) return false;
+  bool changed = false;
+  if (const auto id = TRY(entry_id(conn, key))) {
+    const std::string sentence = why == "said" ? base::cut_chars(base::utf8_lossy(said), core::kReasonChars) : "";
+    TRY(db::execute(conn, kReleaseSql, places_text(places), why, sentence, *id));
+    changed = true;
+  }
   // The lines not left to print are on the kitchen's paper.
-  if (key.kot) TRY(end_slip(conn, key.id, std::span<const std::int64_t>(places)));
+  if (key.kot) changed = TRY(end_slip(conn, key.id, std::span<const std::int64_t>(places))) || changed;
   TRY(tx.commit());
-  return true;
+  return changed;
 }
 
-base::Result<bool> drop_unprinted(db::Connection& conn, const UnprintedKey& key, bool printed) {
+base::Result<bool> drop_unprinted(db::Connection& conn, const UnprintedKey& key, bool printed,
+                                  std::optional<std::int64_t> claim) {
   auto tx = TRY(db::Transaction::begin(conn));
+  const bool held_by_claim = printed && claim && TRY(end_claim(conn, key, *claim));
+  // A KOT's press that no longer holds it: its print is another's to decide.
+  if (key.kot && printed && !held_by_claim) return false;
   TRY(db::execute(conn, kDropSql, key.kot, key.id));
-  bool changed = conn.changes() > 0;
+  bool changed = conn.changes() > 0 || held_by_claim;
   if (key.kot && printed) {
     changed = TRY(end_slip(conn, key.id, std::nullopt)) || changed;
   } else if (key.kot) {
-    TRY(drop_slip(conn, key.id));
+    changed = TRY(dismiss_unknown_print(conn, key.id)) || changed;
   }
   TRY(tx.commit());
   return changed;

@@ -32,15 +32,6 @@ namespace orders {
 // keeps the newest this many, and counts the ones that gave way.
 inline constexpr std::int64_t kMaxUnprinted = 100;
 
-// A press prints an entry while it holds it; another window's press in that
-// time prints nothing. A press that never reports back (its window was
-// closed or reloaded mid-print) lets go after this long, well past the
-// printers' own time-outs for every part of a KOT.
-inline constexpr std::int64_t kPrintingHoldSeconds = 120;
-// The same as an SQLite date modifier: a hold taken before now with it has
-// been let go of. Every holder of a print (a press, a window) names it so.
-extern const std::string kPrintingHoldModifier;
-
 // The event every counter window reloads the list on.
 inline constexpr std::string_view kUnprintedChanged = "unprinted-changed";
 
@@ -65,28 +56,46 @@ base::Result<bool> keep_unprinted_within(db::Connection& conn, const UnprintedKe
                                          std::span<const std::int64_t> lines, std::string_view said = {});
 
 // The list, oldest first, with how many gave way:
-// {"entries":[{key, kind, kot|order, lines, reason, said, printing}], "overflow": n}.
+// {"entries":[{key, kind, kot|order, lines, reason, said, printing}], "overflow": n};
+// `printing` while a press holds it (print_claims.h).
 base::Result<core::RawJson> list_unprinted(db::Connection& conn);
 
-// Holds the entry for a press that prints it, and answers it as the list
-// does, but a KOT with only the slip (kot_paper.h) of its lines still to
-// print now, which is on its way to paper until the press reports. A KOT
-// nothing of which is to print is not held but let go, and answered as
-// {key, kind, kotNo, unwanted, changed, waiting} (nothing_to_print_json).
-// Nothing when it is gone or another press holds it.
-base::Result<std::optional<core::RawJson>> claim_unprinted(db::Connection& conn, const UnprintedKey& key);
+// Holds the entry for a press that prints it, under a claim (print_claims.h),
+// and answers it as the list does with the `claim` the press's report names,
+// but a KOT with only the slip (kot_paper.h) of its lines still to print
+// now, which is on its way to paper until the press reports. A KOT nothing
+// of which is to print is not held but let go, and answered as {key, kind,
+// kotNo, unwanted, changed, waiting} (nothing_to_print_json). Nothing when
+// it is gone or a window holds it. Answers too whether the list changed
+// (print_claims.h: a print whose hold ran out went there meanwhile).
+struct UnprintedClaim {
+  std::optional<core::RawJson> entry;
+  bool changed = false;
+};
+base::Result<UnprintedClaim> claim_unprinted(db::Connection& conn, const UnprintedKey& key);
 
-// A press that did not print: the entry keeps what is left of it (`lines`
-// for a KOT, as `keep_unprinted` takes them), why, and the program's own
-// sentence for `reason` "said"; the press lets go of it. An entry printed
-// another way or dismissed meanwhile stays gone. Answers whether the list
-// changed.
-base::Result<bool> release_unprinted(db::Connection& conn, const UnprintedKey& key, std::span<const std::int64_t> lines,
-                                     std::string_view reason, std::string_view said);
+// A press that did not print, naming its `claim`: the entry keeps what is
+// left of it (`lines` for a KOT, as `keep_unprinted` takes them), why, and
+// the program's own sentence for `reason` "said". An entry dismissed
+// meanwhile stays gone; what the press printed of a KOT is on the kitchen's
+// paper all the same. A claim that no longer holds the entry changes
+// nothing. Answers whether the list changed.
+base::Result<bool> release_unprinted(db::Connection& conn, const UnprintedKey& key, std::int64_t claim,
+                                     std::span<const std::int64_t> lines, std::string_view reason,
+                                     std::string_view said);
 
-// Printed by its press (`printed`: what the press took is on the kitchen's
-// paper), or dismissed: the entry leaves. Answers whether the list changed.
-base::Result<bool> drop_unprinted(db::Connection& conn, const UnprintedKey& key, bool printed);
+// The entry leaves:
+// - a KOT `printed` by the press that holds it under `claim`: what the press
+//   took is on the kitchen's paper; a report that names no claim holding it
+//   changes nothing;
+// - a bill `printed`, by its press (whose `claim` ends) or another way (its
+//   order's bill printed again, no claim): the guest has it;
+// - dismissed by the cashier (not `printed`): a KOT's print whose fate was
+//   unknown is on paper (print_claims.h), and one a press holds now is that
+//   press's to report.
+// Answers whether the list changed.
+base::Result<bool> drop_unprinted(db::Connection& conn, const UnprintedKey& key, bool printed,
+                                  std::optional<std::int64_t> claim);
 
 // The places of a KOT's lines an entry keeps, as stored; a text that is not
 // such a list (never written by us) keeps the whole KOT, which prints too

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dispatcher.h"
+#include "orders/print_claims.h"
 #include "orders/unprinted.h"
 
 namespace orders {
@@ -35,7 +36,14 @@ std::vector<std::int64_t> places(const std::optional<std::vector<std::int64_t>>&
 
 std::vector<core::Command> unprinted_commands() {
   return {
-      {"list_unprinted", Runs::Main, Takes::Writer, command<>({}, [](Call& c) { return list_unprinted(c.db()); })},
+      // Every window reads the list when it opens and whenever it changes: the
+      // prints whose hold ran out go there first, and every window is told.
+      {"list_unprinted", Runs::Main, Takes::Writer,
+       command<>({},
+                 [](Call& c) -> Result<RawJson> {
+                   if (TRY(end_lapsed_claims(c.db()))) c.app.emit(kUnprintedChanged, nullptr);
+                   return list_unprinted(c.db());
+                 })},
       {"keep_unprinted", Runs::Main, Takes::Writer,
        command<std::string, std::optional<std::vector<std::int64_t>>>(
            {"key", "lines"},
@@ -43,31 +51,37 @@ std::vector<core::Command> unprinted_commands() {
              const UnprintedKey which = TRY(read_unprinted_key(key));
              return told(c, keep_unprinted(c.db(), which, places(lines)));
            })},
-      // Answers the entry to print, or null when it is gone or another press holds it.
+      // Answers the entry to print with the claim its press reports by, or
+      // null when it is gone or a window holds it. Every window shows it
+      // pressed, or shows what a hold that ran out meanwhile sent there.
       {"claim_unprinted", Runs::Main, Takes::Writer,
        command<std::string>({"key"},
                             [](Call& c, std::string key) -> Result<RawJson> {
                               const UnprintedKey which = TRY(read_unprinted_key(key));
                               auto claimed = TRY(claim_unprinted(c.db(), which));
-                              if (!claimed) return RawJson{"null"};
-                              c.app.emit(kUnprintedChanged, nullptr);
-                              return std::move(*claimed);
+                              if (claimed.changed) c.app.emit(kUnprintedChanged, nullptr);
+                              if (!claimed.entry) return RawJson{"null"};
+                              return std::move(*claimed.entry);
                             })},
+      // `claim`: the one claim_unprinted answered this press.
       {"release_unprinted", Runs::Main, Takes::Writer,
-       command<std::string, std::optional<std::vector<std::int64_t>>, std::string, std::optional<std::string>>(
-           {"key", "lines", "reason", "said"},
-           [](Call& c, std::string key, std::optional<std::vector<std::int64_t>> lines, std::string reason,
-              std::optional<std::string> said) -> base::Status {
+       command<std::string, std::int64_t, std::optional<std::vector<std::int64_t>>, std::string,
+               std::optional<std::string>>(
+           {"key", "claim", "lines", "reason", "said"},
+           [](Call& c, std::string key, std::int64_t claim, std::optional<std::vector<std::int64_t>> lines,
+              std::string reason, std::optional<std::string> said) -> base::Status {
              const UnprintedKey which = TRY(read_unprinted_key(key));
-             return told(c, release_unprinted(c.db(), which, places(lines), reason, said.value_or("")));
+             return told(c, release_unprinted(c.db(), which, claim, places(lines), reason, said.value_or("")));
            })},
-      // `printed`: the press printed it; else the cashier dismissed it.
+      // `printed`: the press that holds it under `claim` printed it, or a
+      // bill printed another way (no claim); else the cashier dismissed it.
       {"drop_unprinted", Runs::Main, Takes::Writer,
-       command<std::string, std::optional<bool>>(
-           {"key", "printed"},
-           [](Call& c, std::string key, std::optional<bool> printed) -> base::Status {
+       command<std::string, std::optional<bool>, std::optional<std::int64_t>>(
+           {"key", "printed", "claim"},
+           [](Call& c, std::string key, std::optional<bool> printed,
+              std::optional<std::int64_t> claim) -> base::Status {
              const UnprintedKey which = TRY(read_unprinted_key(key));
-             return told(c, drop_unprinted(c.db(), which, printed.value_or(false)));
+             return told(c, drop_unprinted(c.db(), which, printed.value_or(false), claim));
            })},
       {"dismiss_unprinted_overflow", Runs::Main, Takes::Writer,
        command<>({}, [](Call& c) -> base::Status { return told(c, dismiss_unprinted_overflow(c.db())); })},

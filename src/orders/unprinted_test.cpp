@@ -10,6 +10,7 @@
 #include "migrated_db.h"
 #include "orders/kot_print.h"
 #include "orders/kot_test_support.h"
+#include "orders/print_claims.h"
 #include "orders/unprinted_commands.h"
 
 namespace orders {
@@ -74,10 +75,15 @@ class Unprinted : public testing::KotDb {
   }
 
   // Closes the program's database as the end of the program does, and opens
-  // it again as the next start does, upgrade steps and all.
+  // it again as the next start does, upgrade steps and the end of the last
+  // run's prints all.
   void restart() {
     ASSERT_TRUE(state_->close());
     state_ = std::make_shared<core::AppState>(::testing_support::open_migrated_db(dir_ / "lumvaro.db"));
+    {
+      auto locked = state_->lock();
+      ASSERT_TRUE(end_prints_of_last_run(locked.db()));
+    }
     app_ = host::make_app("com.lumvaro.test");
     ASSERT_TRUE(app_.manage(state_));
     hear_events();
@@ -129,8 +135,9 @@ TEST_F(Unprinted, AFailedPrintWaitsUntilPrintedOrDismissed) {
 
 // A press holds its entry while it prints: another window's press prints
 // nothing, and every window shows it as printing. A press that fails keeps
-// what is left and why; one that never reports back lets go in time; an
-// entry printed another way meanwhile stays gone.
+// what is left and why, and only the press's own report, naming its claim,
+// ends it. One that never reports back lets go in time, and the entry says
+// its print may not have printed; an entry dismissed meanwhile stays gone.
 TEST_F(Unprinted, APressPrintsItsEntryOnce) {
   const std::int64_t kot11 = kot_with(11, {"Paneer Tikka", "Veg Crispy", "Sweet Lassi"});
   const std::string k11 = fmt::format("kot:{}", kot11);
@@ -143,31 +150,45 @@ TEST_F(Unprinted, APressPrintsItsEntryOnce) {
   EXPECT_EQ(shown(),
             fmt::format("{} KOT #11 Paneer Tikka+Veg Crispy+Sweet Lassi [0,1,2] printer printing\n0 gave way", k11));
 
+  // A report that names another claim changes nothing.
+  EXPECT_EQ(call("release_unprinted",
+                 json{{"key", k11}, {"claim", claimed["claim"].get<int>() + 1}, {"lines", {2}}, {"reason", "still"}}),
+            "null");
+  EXPECT_EQ(call("drop_unprinted", json{{"key", k11}, {"printed", true}, {"claim", 4242}}), "null");
+  EXPECT_EQ(shown(),
+            fmt::format("{} KOT #11 Paneer Tikka+Veg Crispy+Sweet Lassi [0,1,2] printer printing\n0 gave way", k11));
   // The stations took their part; the bill printer still refused Sweet Lassi.
-  EXPECT_EQ(call("release_unprinted", json{{"key", k11}, {"lines", {2}}, {"reason", "still"}}), "null");
+  EXPECT_EQ(
+      call("release_unprinted", json{{"key", k11}, {"claim", claimed["claim"]}, {"lines", {2}}, {"reason", "still"}}),
+      "null");
   EXPECT_EQ(shown(), fmt::format("{} KOT #11 Sweet Lassi [2] still\n0 gave way", k11));
 
-  // A window closed in the middle of its press: after the hold its entry may be pressed again.
-  ASSERT_NE(call("claim_unprinted", json{{"key", k11}}), "null");
+  // A window closed in the middle of its press: after the hold its entry says the print may not have printed,
+  // and may be pressed again.
+  const json lost = json::parse(call("claim_unprinted", json{{"key", k11}}));
   EXPECT_EQ(call("claim_unprinted", json{{"key", k11}}), "null");
-  exec(fmt::format("UPDATE unprinted_jobs SET printing_since = datetime('now','localtime','-{} seconds')",
+  exec(fmt::format("UPDATE print_claims SET since = datetime('now','localtime','-{} seconds')",
                    kPrintingHoldSeconds + 1));
-  EXPECT_EQ(shown(), fmt::format("{} KOT #11 Sweet Lassi [2] still\n0 gave way", k11));
+  EXPECT_EQ(shown(), fmt::format("{} KOT #11 Sweet Lassi [2] said \"{}\"\n0 gave way", k11, kPrintMayNotHavePrinted));
+  EXPECT_EQ(call("release_unprinted", json{{"key", k11}, {"claim", lost["claim"]}, {"reason", "still"}}), "null");
   const json again = json::parse(call("claim_unprinted", json{{"key", k11}}));
   EXPECT_EQ(again["kot"]["items"].size(), 1u);
   EXPECT_EQ(again["lines"], json({2}));
 
   // The program's own sentence is kept for a reason it alone can tell.
-  EXPECT_EQ(call("release_unprinted",
-                 json{{"key", k11}, {"lines", {2}}, {"reason", "said"}, {"said", "Order 7 was not found."}}),
+  EXPECT_EQ(call("release_unprinted", json{{"key", k11},
+                                           {"claim", again["claim"]},
+                                           {"lines", {2}},
+                                           {"reason", "said"},
+                                           {"said", "Order 7 was not found."}}),
             "null");
   EXPECT_EQ(shown(), fmt::format("{} KOT #11 Sweet Lassi [2] said \"Order 7 was not found.\"\n0 gave way", k11));
 
-  // Reprinted from Orders while a press was failing: the failure brings nothing back.
-  ASSERT_NE(call("claim_unprinted", json{{"key", k11}}), "null");
+  // Dismissed while a press was failing: the failure brings nothing back.
+  const json last = json::parse(call("claim_unprinted", json{{"key", k11}}));
   ASSERT_EQ(call("drop_unprinted", json{{"key", k11}}), "null");
   const std::size_t told = events_.size();
-  EXPECT_EQ(call("release_unprinted", json{{"key", k11}, {"reason", "still"}}), "null");
+  EXPECT_EQ(call("release_unprinted", json{{"key", k11}, {"claim", last["claim"]}, {"reason", "still"}}), "null");
   EXPECT_EQ(call("claim_unprinted", json{{"key", k11}}), "null");
   EXPECT_EQ(shown(), "0 gave way");
   EXPECT_EQ(events_.size(), told);
@@ -203,7 +224,7 @@ TEST_F(Unprinted, AFullListKeepsTheNewestAndCountsTheOnesThatGaveWay) {
 
 // A reload asks the program again; a restart or a power cut finds the list
 // in the restaurant's database as the cashier left it: what was printed or
-// dismissed stays gone, and a press's hold runs its time.
+// dismissed stays gone, and a press's hold ends with the run that held it.
 TEST_F(Unprinted, TheListSurvivesARestart) {
   const std::int64_t kot11 = kot_with(11, {"Paneer Tikka", "Sweet Lassi"});
   const std::int64_t kot12 = kot_with(12, {"Dal Tadka"});
@@ -215,13 +236,13 @@ TEST_F(Unprinted, TheListSurvivesARestart) {
   ASSERT_EQ(keep(bill), "null");
   ASSERT_EQ(call("drop_unprinted", json{{"key", fmt::format("kot:{}", kot12)}}), "null");
   ASSERT_NE(call("claim_unprinted", json{{"key", bill}}), "null");
-  const std::string before = shown();
-
-  restart();
-  EXPECT_EQ(shown(), before);
   EXPECT_EQ(shown(),
             fmt::format("{} KOT #11 Sweet Lassi [1] printer\n{} Bill LM0042 T1 paid printer printing\n0 gave way", k11,
                         bill));
+
+  restart();
+  EXPECT_EQ(shown(),
+            fmt::format("{} KOT #11 Sweet Lassi [1] printer\n{} Bill LM0042 T1 paid printer\n0 gave way", k11, bill));
   EXPECT_EQ(call("claim_unprinted", json{{"key", k11}}).substr(0, 8), R"({"key":")");
 }
 
@@ -253,10 +274,10 @@ TEST_F(Unprinted, WhatNamesNothingIsRefused) {
        {{"key", "bill:99999999999999999999"}},
        "error: \"bill:99999999999999999999\" names no KOT or bill."},
       {"release_unprinted",
-       {{"key", k11}, {"reason", "lost"}},
+       {{"key", k11}, {"claim", 1}, {"reason", "lost"}},
        "error: Why a print is waiting must be printer, still, changed, closed or said."},
       {"release_unprinted",
-       {{"key", k11}, {"lines", {7}}, {"reason", "still"}},
+       {{"key", k11}, {"claim", 1}, {"lines", {7}}, {"reason", "still"}},
        fmt::format("error: KOT {} has 2 lines: it has none at place 7.", kot11)},
       {"claim_unprinted", {{"key", "bill"}}, "error: \"bill\" names no KOT or bill."},
   };
@@ -322,8 +343,8 @@ TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
       ASSERT_TRUE(evening.kot("A"));
       // Printed at once, the bill printer taking none of it, or only the station's part.
       const auto fails = [&](std::int64_t kot_id, const std::vector<std::int64_t>& unprinted) {
-        const json claimed = json::parse(claim_kot_print(locked.db(), kot_id, PrintWhen::Asked).value().text);
-        if (claimed.contains("kot")) ASSERT_TRUE(report_kot_print(locked.db(), kot_id, unprinted));
+        const json claimed = json::parse(claim_kot_print(locked.db(), kot_id, PrintWhen::Asked).value().answer.text);
+        if (claimed.contains("kot")) ASSERT_TRUE(report_kot_print(locked.db(), kot_id, claimed["claim"], unprinted));
       };
       fails(evening.kot_id(1).value(), c.still);
       for (const auto& step : c.steps) {
@@ -349,7 +370,8 @@ TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
       } else {
         printed = fmt::format("KOT #{}: {} {}", answer["kot"]["kotNo"].get<int>(),
                               testing::ticket_text(testing::kot_from_json(answer["kot"])), answer["lines"].dump());
-        EXPECT_EQ(call("drop_unprinted", json{{"key", entry["key"]}, {"printed", true}}), "null");
+        EXPECT_EQ(call("drop_unprinted", json{{"key", entry["key"]}, {"printed", true}, {"claim", answer["claim"]}}),
+                  "null");
       }
       pressed.push_back(printed);
     }

@@ -4,14 +4,17 @@
 // and the benchmark; not part of the program.
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -56,12 +59,20 @@ class FakePrinter {
     std::chrono::milliseconds read_delay{0};  // pause before reading the job
     bool reads{true};                         // false: accept, then never read
     bool closes_after_job{true};              // false: keep the connection open after the job's end
+    // Drops the connection with a reset, as a printer that restarts or turns
+    // the job away does, once it has read this many bytes of the job (0:
+    // before reading any); `kWholeJob`: once it has read and acknowledged it all.
+    std::optional<std::size_t> resets_after{};
   };
+  static constexpr std::size_t kWholeJob = std::numeric_limits<std::size_t>::max();
 
   FakePrinter() : FakePrinter(Options{}) {}
   explicit FakePrinter(Options options) : options_(std::move(options)) {
-    // A small receive buffer makes a printer that stops reading stall the sender soon.
-    listener_ = detail::loopback_socket(&port_, options_.reads ? 0 : 4096);
+    // A small receive buffer makes a printer that stops reading stall the
+    // sender soon, and lets one that resets part-way hold (and acknowledge)
+    // little more of the job than it read.
+    const bool reads_all = options_.reads && !options_.resets_after;
+    listener_ = detail::loopback_socket(&port_, reads_all ? 0 : 4096);
     ::listen(listener_, 16);
     acceptor_ = std::thread([this] { accept_loop(); });
   }
@@ -102,9 +113,10 @@ class FakePrinter {
     if (options_.reads) {
       std::string bytes;
       char buffer[65536];
-      while (!stop_) {
+      const std::size_t limit = options_.resets_after.value_or(kWholeJob);
+      while (!stop_ && bytes.size() < limit) {
         if (!detail::wait_readable(fd, 20ms)) continue;
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, limit - bytes.size()), 0);
         if (got <= 0) break;
         bytes.append(buffer, static_cast<std::size_t>(got));
       }
@@ -113,6 +125,19 @@ class FakePrinter {
         jobs_.push_back(std::move(bytes));
       }
       changed_.notify_all();
+      if (options_.resets_after) {
+        if (limit == kWholeJob) {
+          // The system holds back its acknowledgement of a job that ends with
+          // the sender's half-close, to send it with its own close; a printer
+          // that acknowledges as it reads has sent it by now.
+          const int now = 1;
+          ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &now, sizeof now);
+        }
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(fd);
+        return;
+      }
       if (options_.closes_after_job) {
         ::close(fd);
         return;

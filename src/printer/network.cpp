@@ -2,18 +2,22 @@
 
 #include <fmt/format.h>
 #include <fcntl.h>
+#include <linux/tcp.h>  // the system's own tcp_info, which counts the bytes a printer acknowledged
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <expected>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace printer {
@@ -48,6 +52,12 @@ std::string printer_title(std::string_view name, const std::string& host, std::u
 std::string address_not_found(std::string_view name, const std::string& host) {
   const std::string who = name.empty() ? std::string("The printer") : fmt::format("{} printer", name);
   return fmt::format("{}: no device called \"{}\" was found on the network. {}", who, host, kCheckAddress);
+}
+
+// Whether the printer stopped reading, went off or dropped the connection,
+// part of the job may be on paper: the cashier checks it and prints again.
+std::unexpected<base::Error> stopped_part_way(const std::string& title) {
+  return base::fail(fmt::format("{} stopped taking the print part-way. {}", title, kCheckPaper));
 }
 
 // Why a connection was not made: nothing answered in time, or something refused it.
@@ -89,6 +99,27 @@ int poll_for(int fd, short events, Clock::time_point deadline) {
   }
 }
 
+// What the printer's system has acknowledged on a connection, counted from
+// its start, and whether the connection has ended (closed by both ends, or
+// reset), after which nothing more is acknowledged. The count stays as it
+// was when the connection ended: a reset throws away what was still waiting
+// to be sent, not what the printer had acknowledged. Nullopt when the system
+// does not say.
+struct Acknowledged {
+  std::uint64_t bytes = 0;
+  bool ended = false;
+};
+
+std::optional<Acknowledged> acknowledged(int fd) {
+  // TCP_CLOSE of <netinet/tcp.h>, which cannot be included beside <linux/tcp.h>.
+  constexpr std::uint8_t kClosed = 7;
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return std::nullopt;
+  if (length < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked) return std::nullopt;
+  return Acknowledged{info.tcpi_bytes_acked, info.tcpi_state == kClosed};
+}
+
 // A connected blocking socket, or why there is none: nothing answered in
 // time, or the attempt failed (refused, no route, no socket).
 std::expected<int, ConnectFailure> connect_within(const Address& address, milliseconds timeout) {
@@ -127,7 +158,9 @@ base::Result<PrinterConnection> PrinterConnection::open(const std::string& host,
     const std::string_view what = fd.error() == ConnectFailure::Silent ? "did not answer" : "is not reachable";
     return base::fail(fmt::format("{} {}. {}", title, what, kCheckPower));
   }
-  PrinterConnection connection(*fd, std::move(title));
+  PrinterConnection connection(*fd, std::move(title), send_timeout);
+  // The system counts the connection's opening in what the printer acknowledged.
+  connection.acknowledged_at_open_ = acknowledged(*fd).value_or(Acknowledged{}).bytes;
   const auto ms = send_timeout.count();
   timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
   // Without the time-out a printer that stops reading would hang the till;
@@ -137,13 +170,20 @@ base::Result<PrinterConnection> PrinterConnection::open(const std::string& host,
 }
 
 PrinterConnection::PrinterConnection(PrinterConnection&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), title_(std::move(other.title_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      title_(std::move(other.title_)),
+      send_timeout_(other.send_timeout_),
+      sent_(other.sent_),
+      acknowledged_at_open_(other.acknowledged_at_open_) {}
 
 PrinterConnection& PrinterConnection::operator=(PrinterConnection&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     title_ = std::move(other.title_);
+    send_timeout_ = other.send_timeout_;
+    sent_ = other.sent_;
+    acknowledged_at_open_ = other.acknowledged_at_open_;
   }
   return *this;
 }
@@ -153,19 +193,15 @@ PrinterConnection::~PrinterConnection() {
 }
 
 base::Status PrinterConnection::send_all(std::span<const std::uint8_t> bytes) {
-  // Whether the printer stopped reading, went off or dropped the connection,
-  // part of the job may be on paper: the cashier checks it and prints again.
-  auto stopped = [this] {
-    return base::fail(fmt::format("{} stopped taking the print part-way. {}", title_, kCheckPaper));
-  };
   while (!bytes.empty()) {
     const std::size_t chunk = std::min<std::size_t>(bytes.size(), INT_MAX);
     const ssize_t sent = ::send(fd_, bytes.data(), chunk, MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) continue;
-      return stopped();
+      return stopped_part_way(title_);
     }
-    if (sent == 0) return stopped();
+    if (sent == 0) return stopped_part_way(title_);
+    sent_ += static_cast<std::uint64_t>(sent);
     bytes = bytes.subspan(static_cast<std::size_t>(sent));
   }
   return {};
@@ -177,17 +213,47 @@ base::Status PrinterConnection::send_all(std::span<const std::uint8_t> bytes) {
 // the job ends with a half-close, whatever the printer sends is read and
 // dropped until it closes its side or the limit passes, and only then is the
 // socket closed.
-void PrinterConnection::finish(milliseconds drain_limit) {
-  if (fd_ < 0) return;
+//
+// A send ends when the system has taken the bytes, not the printer: the end
+// of the job may still wait in the system's buffer. A printer that drops the
+// connection (a reset) before its system acknowledged every byte has not
+// taken the job, and the cashier must hear it; one that acknowledged them all
+// has, however it then ends the connection. Waiting for the acknowledgement
+// is still sending, so it gives up as a stalled send does: when the printer
+// acknowledges nothing more for the send time-out.
+base::Status PrinterConnection::finish(milliseconds drain_limit) {
+  if (fd_ < 0) return {};
   ::shutdown(fd_, SHUT_WR);
-  const auto deadline = Clock::now() + drain_limit;
+  // Acknowledgements wake no poll: while some are missing, look again this often.
+  constexpr milliseconds kAcknowledgementCheck{20};
+  const auto drained_by = Clock::now() + drain_limit;
+  auto progressed_at = Clock::now();
+  auto seen = acknowledged(fd_);
+  bool reading = true;  // until the printer closes its side or the connection fails
   char discard[512];
-  while (Clock::now() < deadline && poll_for(fd_, POLLIN, deadline) > 0) {
-    const ssize_t got = ::recv(fd_, discard, sizeof discard, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+  for (;;) {
+    // A system that does not count acknowledgements leaves the judgement to the end of the connection.
+    const bool taken = !seen || seen->bytes >= acknowledged_at_open_ + sent_;
+    const bool ended = seen && seen->ended;
+    const auto now = Clock::now();
+    if (taken && (!reading || ended || now >= drained_by)) break;
+    if (!taken && (ended || now - progressed_at >= send_timeout_)) {
+      ::close(std::exchange(fd_, -1));
+      return stopped_part_way(title_);
+    }
+    const auto until = taken ? drained_by : std::min(now + kAcknowledgementCheck, progressed_at + send_timeout_);
+    if (!reading) {
+      std::this_thread::sleep_until(until);
+    } else if (poll_for(fd_, POLLIN, until) > 0) {
+      const ssize_t got = ::recv(fd_, discard, sizeof discard, 0);
+      if (got <= 0 && !(got < 0 && errno == EINTR)) reading = false;
+    }
+    const auto now_seen = acknowledged(fd_);
+    if (now_seen && seen && now_seen->bytes > seen->bytes) progressed_at = Clock::now();
+    seen = now_seen;
   }
   ::close(std::exchange(fd_, -1));
+  return {};
 }
 
 base::Status print_escpos(const std::string& host, std::uint16_t port, const std::vector<PrintLine>& lines, bool cut,
@@ -195,8 +261,7 @@ base::Status print_escpos(const std::string& host, std::uint16_t port, const std
   auto connection = TRY(PrinterConnection::open(host, port, name));
   const Bytes job = encode_escpos(lines, cut, open_drawer);
   TRY(connection.send_all(job));
-  connection.finish();
-  return {};
+  return connection.finish();
 }
 
 bool probe_printer(const std::string& host, std::uint16_t port, milliseconds timeout) {

@@ -1,7 +1,7 @@
 #pragma once
 // Receipt printers on the restaurant network take raw ESC/POS on a TCP port
 // (9100 by default). Nothing is read back from a printer: one that accepts the
-// connection and the data has printed the job.
+// connection and acknowledges every byte of the job has printed it.
 
 #include <chrono>
 #include <cstdint>
@@ -43,13 +43,19 @@ class PrinterConnection {
 
   // Sends every byte; the error is the text the cashier sees.
   base::Status send_all(std::span<const std::uint8_t> bytes);
-  // Ends the job and closes: see the comment in the source.
-  void finish(milliseconds drain_limit = kDrainLimit);
+  // Ends the job and closes. Fails, as a stalled send does, when the printer
+  // ends the connection or stops acknowledging before it acknowledged every
+  // byte sent: see the comment in the source.
+  base::Status finish(milliseconds drain_limit = kDrainLimit);
 
  private:
-  PrinterConnection(int fd, std::string title) : fd_(fd), title_(std::move(title)) {}
+  PrinterConnection(int fd, std::string title, milliseconds send_timeout)
+      : fd_(fd), title_(std::move(title)), send_timeout_(send_timeout) {}
   int fd_ = -1;
   std::string title_;  // how the cashier's sentences name this printer
+  milliseconds send_timeout_;
+  std::uint64_t sent_ = 0;                  // bytes the system took to send
+  std::uint64_t acknowledged_at_open_ = 0;  // what the system counted acknowledged before the job
 };
 
 // `print_escpos`: encodes the lines and sends them to host:port; `name` as for

@@ -104,19 +104,81 @@ TEST(PrintEscpos, APrinterThatKeepsTheConnectionOpenIsLeftAfterOneSecond) {
   EXPECT_EQ(printer.jobs(1).at(0), as_string(encode_escpos(kBill, true, false)));
 }
 
-TEST(PrinterConnection, APrinterThatStopsReadingEndsTheSendAfterItsTimeOut) {
-  FakePrinter printer({.reads = false});
-  auto connection = PrinterConnection::open("127.0.0.1", printer.port(), "Kitchen", 3s, 300ms);
-  ASSERT_TRUE(connection) << connection.error();
-  const Bytes job(64 << 20, 0x0A);
-  const auto start = Clock::now();
-  auto sent = connection->send_all(job);
-  ASSERT_FALSE(sent);
-  EXPECT_EQ(sent.error().text, fmt::format("Kitchen printer (127.0.0.1:{}) stopped taking the print part-way. Nothing "
-                                           "is lost: check that the printer is switched on, connected and has paper, "
-                                           "then print again.",
-                                           printer.port()));
-  EXPECT_LT(Clock::now() - start, 5s);
+std::string stopped_part_way(std::uint16_t port) {
+  return fmt::format(
+      "Kitchen printer (127.0.0.1:{}) stopped taking the print part-way. Nothing is lost: check that "
+      "the printer is switched on, connected and has paper, then print again.",
+      port);
+}
+
+// A bill of 288,000 bytes: far more than a printer's system holds unread, so
+// one that drops the connection part-way has not acknowledged it all.
+std::vector<PrintLine> long_bill() {
+  std::vector<PrintLine> lines = kBill;
+  lines.push_back(PrintLine{.image = RasterImage{72, 4000, ""}});
+  lines.back().image->data = std::string(72 * 4000 / 3 * 4, 'q');
+  return lines;
+}
+
+// A printer whose system acknowledged every byte of the job has taken it,
+// however it then ends the connection. One that drops it with a reset while
+// part of the job is still unacknowledged has not: the cashier is told, as
+// for a send that stalls, and the slip waits in the alerts.
+TEST(PrintEscpos, APrintIsDoneOnlyOnceThePrinterAcknowledgedTheWholeJob) {
+  const auto lines = long_bill();
+  const std::string job = as_string(encode_escpos(lines, true, false));
+  struct Case {
+    std::string printer;
+    FakePrinter::Options options;
+    std::size_t read;  // what the printer read before it ended the connection
+    bool taken;
+    std::chrono::milliseconds at_least, under;
+  } cases[] = {
+      {"closes after the job", {}, job.size(), true, 0ms, 900ms},
+      {"resets before reading", {.resets_after = 0}, 0, false, 0ms, 900ms},
+      {"resets after part of the job", {.resets_after = 64 << 10}, 64 << 10, false, 0ms, 900ms},
+      {"resets after acknowledging the whole job",
+       {.resets_after = FakePrinter::kWholeJob},
+       job.size(),
+       true,
+       0ms,
+       900ms},
+      {"never closes", {.closes_after_job = false}, job.size(), true, 900ms, 1800ms},
+  };
+  for (const auto& c : cases) {
+    FakePrinter printer(c.options);
+    const auto start = Clock::now();
+    auto result = print_escpos("127.0.0.1", printer.port(), lines, true, false, "Kitchen");
+    const auto took = Clock::now() - start;
+    const std::string answer = result ? "printed" : result.error().text;
+    EXPECT_EQ(answer, c.taken ? "printed" : stopped_part_way(printer.port())) << c.printer;
+    EXPECT_GE(took, c.at_least) << c.printer;
+    EXPECT_LT(took, c.under) << c.printer;
+    const auto read = printer.jobs(1);
+    ASSERT_EQ(read.size(), 1u) << c.printer;
+    EXPECT_EQ(read[0].size(), c.read) << c.printer;
+    EXPECT_TRUE(job.starts_with(read[0])) << c.printer;
+  }
+}
+
+// A printer that stops reading fails the print after the send time-out,
+// whether the job stalls in the send or was all taken by the system and waits
+// there for an acknowledgement that never comes.
+TEST(PrinterConnection, APrinterThatStopsReadingFailsThePrintAfterTheSendTimeOut) {
+  for (const std::size_t size : {std::size_t{64} << 20, std::size_t{12} << 10}) {
+    FakePrinter printer({.reads = false});
+    auto connection = PrinterConnection::open("127.0.0.1", printer.port(), "Kitchen", 3s, 300ms);
+    ASSERT_TRUE(connection) << connection.error();
+    const Bytes job(size, 0x0A);
+    const auto start = Clock::now();
+    auto printed = connection->send_all(job);
+    if (printed) printed = connection->finish();
+    const auto took = Clock::now() - start;
+    ASSERT_FALSE(printed) << size;
+    EXPECT_EQ(printed.error().text, stopped_part_way(printer.port())) << size;
+    EXPECT_GE(took, 300ms) << size;
+    EXPECT_LT(took, 5s) << size;
+  }
 }
 
 TEST(ProbePrinter, TrueForAnyListenerFalseOtherwiseWithinItsTimeOut) {

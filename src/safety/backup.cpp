@@ -370,8 +370,10 @@ base::Result<std::string> copy_stamp(db::Connection& conn) { return db::query_te
 base::Result<fs::path> write_copy(db::Connection& conn, const fs::path& folder, std::string_view prefix,
                                   ScratchName scratch, std::string_view stamp, const BeforeNaming& before_naming) {
   auto copy = TempFile::create(folder, scratch);
+  // A full disk stays named as such: the start tells the owner to free some space.
   if (!copy) {
-    return base::fail(fmt::format("A backup file could not be created in {}: {}", shown(folder), copy.error().text));
+    return base::fail(base::ErrorKind::Refused, copy.error().cause,
+                      fmt::format("A backup file could not be created in {}: {}", shown(folder), copy.error().text));
   }
   TRY(copy_database(conn, copy->path(), Durability::OnDisk));
   for (std::uint64_t counter = 1;; ++counter) {
@@ -379,7 +381,8 @@ base::Result<fs::path> write_copy(db::Connection& conn, const fs::path& folder, 
     if (before_naming) before_naming(file);
     const auto placed = copy->place_as(file);
     if (!placed) {
-      return base::fail(fmt::format("Backup file {} could not be created: {}", shown(file), placed.error().text));
+      return base::fail(base::ErrorKind::Refused, placed.error().cause,
+                        fmt::format("Backup file {} could not be created: {}", shown(file), placed.error().text));
     }
     if (*placed) return file;
   }

@@ -107,7 +107,7 @@ base::Result<fs::path> keep_copy_before_upgrade(db::Connection& conn, std::strin
   if (free_bytes) {
     const auto database = static_cast<std::uint64_t>(TRY(db::query_int64(conn, kDatabaseBytesSql)));
     if (const auto free = free_bytes(folder); free && *free < database + kFreeSpaceKept) {
-      return base::fail(kNoRoomForUpgradeCopy);
+      return base::fail(base::ErrorKind::Refused, base::Cause::DiskFull, kNoRoomForUpgradeCopy);
     }
   }
   // Recorded before the copy takes its name, and again once it has it: a

@@ -85,6 +85,7 @@ TEST_F(BeforeUpgradeTest, NoCopyWhereItWouldLeaveTheDiskNearlyFull) {
 
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text, kNoRoomForUpgradeCopy);
+  EXPECT_EQ(refused.error().cause, base::Cause::DiskFull);
   EXPECT_EQ(names_in(dir_.path()), names_before);
 
   const auto made =

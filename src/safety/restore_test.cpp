@@ -149,22 +149,25 @@ TEST_F(RestoreTest, PrintsThatFailedComeBackWithTheirOrders) {
 
 // The phones' KOTs waiting for a window to print them come back as the
 // failed prints do: the backup's with their KOTs, the live ones go with the
-// orders the restore replaces. Hours old by then, the next claim hands them
-// to the alerts rather than to the kitchen's printer.
+// orders the restore replaces; so do the claims of the prints on their way.
+// Hours old by then, the next claim hands them to the alerts rather than to
+// the kitchen's printer.
 TEST_F(RestoreTest, PhoneKotsWaitingToPrintComeBackWithTheirKots) {
   exec(
       "INSERT INTO orders (id, order_type, status) VALUES (7, 'takeaway', 'running');"
       "INSERT INTO kots (id, order_id, kot_no) VALUES (11, 7, 11), (12, 7, 12);"
-      "INSERT INTO phone_kot_prints (kot_id) VALUES (11);"
-      "INSERT INTO phone_kot_prints (kot_id, printing_since) VALUES (12, datetime('now','localtime'));");
+      "INSERT INTO phone_kot_prints (kot_id) VALUES (11), (12);"
+      "INSERT INTO print_claims (kot_id) VALUES (12);");
   const fs::path file = backup();
   exec(
       "DELETE FROM phone_kot_prints WHERE kot_id = 11;"
       "INSERT INTO kots (id, order_id, kot_no) VALUES (13, 7, 13);"
-      "INSERT INTO phone_kot_prints (kot_id) VALUES (13);");
+      "INSERT INTO phone_kot_prints (kot_id) VALUES (13);"
+      "INSERT INTO print_claims (kot_id) VALUES (13);");
 
   EXPECT_EQ(restore(file), R"({"changed":0,"name":"Hotel Surya"})");
-  EXPECT_EQ(rows("SELECT kot_id, printing_since IS NOT NULL FROM phone_kot_prints ORDER BY id"), "11|0\n12|1");
+  EXPECT_EQ(rows("SELECT kot_id FROM phone_kot_prints ORDER BY id"), "11\n12");
+  EXPECT_EQ(rows("SELECT kot_id FROM print_claims ORDER BY id"), "12");
   expect_sound();
 }
 

@@ -67,7 +67,7 @@ base::Result<TempFile> TempFile::create(const fs::path& dir, ScratchName name) {
   std::string pattern = (dir / name.stem).native() + "-XXXXXX" + std::string(name.ending);
   // mkstemps makes the file with mode 0600 and a name no other run holds.
   const int fd = ::mkstemps(pattern.data(), static_cast<int>(name.ending.size()));
-  if (fd < 0) return base::fail(base::os_error_text(errno));
+  if (fd < 0) return base::os_failure(errno);
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   // The lock lives on a descriptor of its own, open until the file is gone:
   // SQLite opens the file by its name meanwhile, and this one is not closed
@@ -78,7 +78,7 @@ base::Result<TempFile> TempFile::create(const fs::path& dir, ScratchName name) {
     if (lock_fd >= 0) ::close(lock_fd);
     ::close(fd);
     ::unlink(pattern.c_str());
-    return base::fail(base::os_error_text(error));
+    return base::os_failure(error);
   }
   return TempFile(fs::path(pattern), fd, lock_fd);
 }
@@ -108,10 +108,9 @@ base::Status TempFile::copy_from(const fs::path& source, std::uint64_t most_byte
 base::Status TempFile::finish() {
   if (fd_ < 0) return {};
   const int fd = std::exchange(fd_, -1);
-  const bool synced = ::fsync(fd) == 0;
-  const std::string sync_error = synced ? std::string() : base::os_error_text(errno);
-  if (::close(fd) != 0) return base::fail(base::os_error_text(errno));
-  if (!synced) return base::fail(sync_error);
+  const int sync_error = ::fsync(fd) == 0 ? 0 : errno;
+  if (::close(fd) != 0) return base::os_failure(errno);
+  if (sync_error != 0) return base::os_failure(sync_error);
   return {};
 }
 
@@ -123,11 +122,11 @@ base::Result<bool> TempFile::place_as(const fs::path& target) {
   if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return false;
     // A network share, among others, renames only over whatever is there.
-    if (errno != EINVAL && errno != ENOSYS) return base::fail(base::os_error_text(errno));
+    if (errno != EINVAL && errno != ENOSYS) return base::os_failure(errno);
     struct stat info {};
     if (::lstat(target.c_str(), &info) == 0) return false;
-    if (errno != ENOENT) return base::fail(base::os_error_text(errno));
-    if (::rename(path_.c_str(), target.c_str()) != 0) return base::fail(base::os_error_text(errno));
+    if (errno != ENOENT) return base::os_failure(errno);
+    if (::rename(path_.c_str(), target.c_str()) != 0) return base::os_failure(errno);
   }
   path_.clear();
   TRY(base::sync_folder(target.parent_path()));
@@ -135,7 +134,7 @@ base::Result<bool> TempFile::place_as(const fs::path& target) {
 }
 
 base::Status TempFile::place_over(const fs::path& target) {
-  if (::rename(path_.c_str(), target.c_str()) != 0) return base::fail(base::os_error_text(errno));
+  if (::rename(path_.c_str(), target.c_str()) != 0) return base::os_failure(errno);
   path_.clear();
   return base::sync_folder(target.parent_path());
 }

@@ -36,8 +36,8 @@ struct HeadlessOptions {
 // commands (run inline by `invoke`), tasks given to AppHandle::post_main and
 // the run events all run on it, one at a time. After a successful setup the
 // first line on standard output is `http://127.0.0.1:PORT/?token=TOKEN`.
-// A failed setup writes "Failed to setup app: error encountered during setup
-// hook: {error}" to standard error and returns 1 without any run event.
+// A failed setup writes its sentence to standard error and returns 1
+// without any run event.
 // SIGINT and SIGTERM end the program through the exit event with code 0.
 int run_headless(const host::AppHandle& app, const HeadlessOptions& options, host::InvokeHandler invoke,
                  SetupHook setup, RunEventHandler on_event);

@@ -348,7 +348,8 @@ TEST(HeadlessBridge, FailedSetupEndsWithCodeOneAndNoAddress) {
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(err, "Failed to setup app: error encountered during setup hook: unable to open database file\n");
+  // The hook's sentence is the owner's, told alone.
+  EXPECT_EQ(err, "unable to open database file\n");
   EXPECT_EQ(out, "");
   EXPECT_TRUE(events.empty());
   EXPECT_FALSE(listened);

@@ -108,7 +108,7 @@ base::Status run_setup(const SetupHook& setup, const host::AppHandle& app) {
   if (!setup) return {};
   auto status = setup(app);
   if (!status) {
-    fmt::print(stderr, "Failed to setup app: error encountered during setup hook: {}\n", status.error());
+    fmt::print(stderr, "{}\n", status.error());
     std::fflush(stderr);
   }
   return status;

@@ -124,8 +124,8 @@ class RunEvents {
   int exit_code_ = 0;
 };
 
-// Runs the set-up hook. A failure is told on standard error as "Failed to
-// setup app: error encountered during setup hook: {error}" and returned.
+// Runs the set-up hook. A failure is told on standard error, its sentence
+// alone on a line (the hook's words for the owner), and returned.
 base::Status run_setup(const SetupHook& setup, const host::AppHandle& app);
 
 }  // namespace shell

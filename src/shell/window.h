@@ -42,10 +42,9 @@ bool display_available();
 // Runs the window on the calling thread (the program's main thread) until the
 // app exits; returns the exit code. The contract is that of run_headless:
 // `setup` runs once when the loop is ready (the window already exists), then
-// the page loads; a failed setup writes "Failed to setup app: error
-// encountered during setup hook: {error}" to standard error, shows {error} in
-// a message box titled "Lumvaro cannot start" until it is closed, and returns
-// 1 without any run event. Destroying the window, AppHandle::exit, SIGINT and
+// the page loads; a failed setup writes its sentence to standard error,
+// shows it in a message box titled "Lumvaro cannot start" until it is
+// closed, and returns 1 without any run event. Destroying the window, AppHandle::exit, SIGINT and
 // SIGTERM end the loop through the exit event.
 int run_window(const host::AppHandle& app, const WindowOptions& options, host::InvokeHandler invoke, SetupHook setup,
                RunEventHandler on_event);

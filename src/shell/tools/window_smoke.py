@@ -15,11 +15,11 @@ copied without its journal, holds the restaurant's data; that last close is
 made while a long sales report runs, and the program still ends within two
 seconds of the click. A screenshot of the
 logged-in window is saved. Last, the program is started on a damaged
-database, and on the window's own file as a newer release leaves it (its
-schema version raised by one): each time it shows why it cannot start in a
-message box, ends when the box is closed, or on SIGTERM or SIGINT while the
-box is open, and leaves the file as it was; only the damaged file leaves a
-crash report.
+database, on the window's own file as a newer release leaves it (its
+schema version raised by one), and on that file with no room left on the
+disk for it: each time it shows why it cannot start in a message box, ends
+when the box is closed, or on SIGTERM or SIGINT while the box is open, and
+leaves the file as it was; only the damaged file leaves a crash report.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (the window is not built).
 """
@@ -44,7 +44,6 @@ import urllib.request
 
 TITLE = b"Lumvaro - Restaurant Billing"
 START_FAILED_TITLE = b"Lumvaro cannot start"
-SETUP_FAILED = "Failed to setup app: error encountered during setup hook: "
 PIN = "1234"
 ENTER = "\ue007"
 # How long anything may take to show or start: generous, since a loaded build machine is slow to
@@ -232,7 +231,8 @@ def check_refused_start(binary, env, work, log, name, data_dir, sentence, end_wi
 
     The box is closed with its close button, or, with `end_with` a signal, the program is sent that signal while
     the box is open, as a session that logs out or a Ctrl+C in its terminal would. `crash_report` says whether
-    the refusal leaves a crash report for the next start: a damaged file does, a newer release's file does not.
+    the refusal leaves a crash report for the next start: a damaged file does, a newer release's file and a full
+    disk do not. Standard error tells the sentence alone, as the box does, with no words of the framework's.
     """
     database = os.path.join(data_dir, "lumvaro.db")
     with open(database, "rb") as f:
@@ -268,8 +268,8 @@ def check_refused_start(binary, env, work, log, name, data_dir, sentence, end_wi
     reported = os.path.isdir(reports) and bool(os.listdir(reports))
     if reported != crash_report:
         fail(f"the {name} start {'left no' if crash_report else 'left a'} crash report")
-    if SETUP_FAILED + sentence not in errors:
-        fail(f"standard error does not say why the {name} start stopped: {errors!r}")
+    if not ("\n" + errors).count("\n" + sentence) or "setup hook" in errors:
+        fail(f"standard error does not say why the {name} start stopped, alone: {errors!r}")
     with open(database, "rb") as f:
         if hashlib.sha256(f.read()).hexdigest() != before:
             fail(f"the {name} start changed the database file")
@@ -305,6 +305,18 @@ def check_newer_start(binary, env, work, log, source, end_with):
                         f"The database file {database} was made by a newer version of Lumvaro, so this version "
                         "cannot start. The file has been left as it is. Install the newer version of Lumvaro again, "
                         "then start it.", end_with=end_with, crash_report=False)
+
+
+def check_full_disk_start(binary, env, work, log, source):
+    """The window's own file on a disk with no room left for it: the box says to free some space."""
+    data_dir = os.path.join(work, "full-disk")
+    os.makedirs(data_dir)
+    database = os.path.join(data_dir, "lumvaro.db")
+    shutil.copyfile(source, database)
+    preload = os.path.join(os.path.dirname(binary), "liblumvaro_full_disk.so")
+    check_refused_start(binary, dict(env, LD_PRELOAD=preload, LUMVARO_TEST_FULL_DISK=database), work, log,
+                        "full disk's", data_dir, "The disk is full: free some space, then start Lumvaro again.",
+                        crash_report=False)
 
 
 class Driver:
@@ -510,6 +522,7 @@ def main():
             for end_with in (signal.SIGTERM, signal.SIGINT):
                 check_newer_start(os.path.abspath(args.binary), env, work, log, os.path.join(work, "copy.db"),
                                   end_with)
+            check_full_disk_start(os.path.abspath(args.binary), env, work, log, os.path.join(work, "copy.db"))
             passed = True
     except RuntimeError as error:
         fail(str(error))

@@ -31,9 +31,12 @@ const kot = makeKot({ id: 3, kotNo: 14, orderId: 9, tableName: '4', items: [{ na
 const other = makeKot({ id: 4, kotNo: 21, orderId: 11, tableName: '6', items: [{ name: 'Jeera Rice', qty: 2, note: '', printerId: null }] });
 const dom = domRoot();
 
+/** The claim the program hands with a KOT, which the window's report names. */
+const claimOf = (kotId: number) => kotId * 10;
+
 /** The program's answers to this window's claims, in turn, each a whole ticket as sent; null once they are used up. */
 function waiting(...kots: Kot[]) {
-  answering(...kots.map((sent) => ({ kot: sent, lines: sent.items.map((_, place) => place) })));
+  answering(...kots.map((sent) => ({ kot: sent, lines: sent.items.map((_, place) => place), claim: claimOf(sent.id) })));
 }
 
 function answering(...claims: ClaimedKot[]) {
@@ -90,8 +93,8 @@ describe('KOTs from waiter phones', () => {
       [other, usb, [kitchen], {}],
     ]);
     expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([
-      [3, null],
-      [4, null],
+      [3, 30, null],
+      [4, 40, null],
     ]);
     expect(api.claimPhoneKot).toHaveBeenCalledTimes(3);
     expect(toasts()).toEqual([]);
@@ -104,7 +107,7 @@ describe('KOTs from waiter phones', () => {
     // Another window claimed this one first: the program answers null, and nothing prints here.
     await phoneSent(other);
     expect(vi.mocked(printKotParts).mock.calls).toEqual([[kot, usb, [kitchen], {}]]);
-    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, null]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, null]]);
   });
 
   // Another counter window, or the command bridge, changed them meanwhile: this window never reloaded.
@@ -116,7 +119,7 @@ describe('KOTs from waiter phones', () => {
     await phoneSent();
     // No printer that takes a ticket by itself: it waits in the alerts.
     expect(printKotParts).not.toHaveBeenCalled();
-    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, [0]]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [0]]]);
 
     vi.mocked(api.getSettings).mockResolvedValue(lan);
     vi.mocked(api.crudList).mockResolvedValue([kitchen]);
@@ -165,7 +168,7 @@ describe('KOTs from waiter phones', () => {
     waiting(kot);
     await mount(usb);
     expect(toasts()).toEqual(['Kitchen, Bar printer not reachable — KOT printed on the bill printer']);
-    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, null]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, null]]);
   });
 
   it('sends what the bill printer did not take to the alerts, and says so in Marathi too', async () => {
@@ -176,7 +179,7 @@ describe('KOTs from waiter phones', () => {
     waiting(both);
     await mount({ ...usb, language: 'mr' });
     expect(toasts()).toEqual(['KOT छापता आला नाही: Printer "EPSON" has its cover open.']);
-    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, [1]]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [1]]]);
     expect(api.keepUnprinted).not.toHaveBeenCalled();
   });
 
@@ -185,11 +188,11 @@ describe('KOTs from waiter phones', () => {
     const dal = { name: 'Dal Fry', qty: 1, note: '', printerId: null };
     const wanted = { ...kot, tableName: '7', items: [dal] };
     vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: wanted, error: 'Printer "EPSON" is out of paper.' } });
-    answering({ kot: wanted, lines: [1] });
+    answering({ kot: wanted, lines: [1], claim: claimOf(wanted.id) });
     await mount(usb);
     // Its first print: no reprint option, so no "** REPRINT **" mark.
     expect(vi.mocked(printKotParts).mock.calls).toEqual([[wanted, usb, [kitchen], {}]]);
-    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, [1]]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [1]]]);
   });
 
   it('holds what did not print in this window when the program cannot be told', async () => {
@@ -207,7 +210,7 @@ describe('KOTs from waiter phones', () => {
     waiting(kot);
     await mount({ printer_type: 'dialog' });
     expect(printKotParts).not.toHaveBeenCalled();
-    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, [0]]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [0]]]);
   });
 
   it('prints on the bill printer when the station list cannot be read', async () => {

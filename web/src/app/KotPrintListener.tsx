@@ -13,9 +13,10 @@ import { useToast } from '../shared/ui/toast';
 import { useLatest } from '../shared/useLatest';
 
 /**
- * How often a window looks again for tickets nobody prints: one that a
- * window held when it was closed or reloaded mid-print is let go by the
- * program after the hold, and printed at the next look.
+ * How often a window looks again for tickets nobody prints. A look is also
+ * what ends, after its hold, the print of a window closed or reloaded
+ * mid-print: the program puts that ticket in the alerts, where every window
+ * shows it.
  */
 export const kLookAgainMs = 30_000;
 
@@ -46,9 +47,10 @@ export function KotPrintListener() {
 
     /**
      * Prints a ticket this window claimed, as the program answered it (what the kitchen still wants of it, which
-     * may be less than was sent), and tells the program how it went, by the places of its lines as sent.
+     * may be less than was sent), and tells the program how it went, by the places of its lines as sent, naming
+     * its claim.
      */
-    const printClaimed = async (job: KotJob) => {
+    const printClaimed = async (job: KotJob, claim: number) => {
       // The settings and stations as they are now: one may have been changed, in any window, since the last ticket.
       const setup = await printSetupNow({ settings: latest.current.settings, stations: [] });
       const { t: tt, toast: show, keep: holdHere } = latest.current;
@@ -64,7 +66,7 @@ export function KotPrintListener() {
       }
       // Else the stations could not be read and the bill printer is the print dialog: a waiter's ticket never
       // opens it on its own. Not printed, it waits in the header's alerts for the cashier, as what a printer did not take.
-      await reportKot((unprinted) => api.releasePhoneKot(job.kot.id, unprinted), left, holdHere, 'phone-kot-release');
+      await reportKot((unprinted) => api.releasePhoneKot(job.kot.id, claim, unprinted), left, holdHere, 'phone-kot-release');
     };
 
     /** Claims and prints one ticket after another until none waits; a look asked for meanwhile runs after. */
@@ -80,11 +82,11 @@ export function KotPrintListener() {
           while (!stopped) {
             const claimed = await api.claimPhoneKot();
             if (!claimed) break;
-            await printClaimed({ kind: 'kot', kot: claimed.kot, lines: claimed.lines });
+            await printClaimed({ kind: 'kot', kot: claimed.kot, lines: claimed.lines }, claimed.claim);
           }
         } while (lookAgain && !stopped);
       } catch (error) {
-        // The next look tries again; a ticket claimed here and not printed is let go after the hold.
+        // The next look tries again; a ticket claimed here and not reported goes to the alerts after the hold.
         recordError(error, { source: 'phone-kot-claim' });
       } finally {
         looking = false;

@@ -196,10 +196,15 @@ export const api = {
    * null when another press is printing it or it is gone.
    */
   claimUnprinted: (key: string) => call<StoredUnprintedEntry | StoredUnwantedKot | null>('claim_unprinted', { key }),
-  releaseUnprinted: (key: string, lines: number[] | null, reason: string, said: string) =>
-    call<null>('release_unprinted', { key, lines, reason, said }),
-  /** `printed`: the alerts' press (or a bill printed another way) put it on paper; false when the cashier dismissed it. */
-  dropUnprinted: (key: string, printed = false) => call<null>('drop_unprinted', { key, printed }),
+  /** A press that did not print all of it, naming the `claim` its claim answered: the entry keeps what is left. */
+  releaseUnprinted: (key: string, claim: number, lines: number[] | null, reason: string, said: string) =>
+    call<null>('release_unprinted', { key, claim, lines, reason, said }),
+  /**
+   * `printed`: the alerts' press put it on paper, naming its `claim`, or a bill was printed another way (no claim);
+   * false when the cashier dismissed it (a KOT whose print may not have printed: the kitchen has it).
+   */
+  dropUnprinted: (key: string, printed = false, claim: number | null = null) =>
+    call<null>('drop_unprinted', { key, printed, claim }),
   dismissUnprintedOverflow: () => call<null>('dismiss_unprinted_overflow'),
 
   // The KOTs waiters' phones sent, waiting for a counter window to print them
@@ -208,8 +213,12 @@ export const api = {
    * it (one it wants nothing of is passed over); null when none waits.
    */
   claimPhoneKot: () => call<ClaimedKot | null>('claim_phone_kot'),
-  /** `unprinted`: null when the printer took the whole KOT, else the places of the lines it did not take, which go to the alerts. */
-  releasePhoneKot: (kotId: number, unprinted: number[] | null) => call<null>('release_phone_kot', { kotId, unprinted }),
+  /**
+   * Names the `claim` the claim answered. `unprinted`: null when the printer took the whole KOT, else the places of
+   * the lines it did not take, which go to the alerts.
+   */
+  releasePhoneKot: (kotId: number, claim: number, unprinted: number[] | null) =>
+    call<null>('release_phone_kot', { kotId, claim, unprinted }),
 
   // What of a KOT reaches the kitchen's paper: the program decides it from its record of what is there
   /**
@@ -218,10 +227,12 @@ export const api = {
    */
   claimKotPrint: (kotId: number, when: 'asked' | 'auto') => call<KotPrintClaim>('claim_kot_print', { kotId, when }),
   /**
-   * After printing what `claimKotPrint` or `reprintKot` handed this window: null when the printer took all of
-   * it, else the places (on the KOT as sent) of the lines it did not take, which the program keeps in the alerts.
+   * After printing what `claimKotPrint` or `reprintKot` handed this window, naming the `claim` it came with: null
+   * when the printer took all of it, else the places (on the KOT as sent) of the lines it did not take, which the
+   * program keeps in the alerts.
    */
-  reportKotPrint: (kotId: number, unprinted: number[] | null) => call<null>('report_kot_print', { kotId, unprinted }),
+  reportKotPrint: (kotId: number, claim: number, unprinted: number[] | null) =>
+    call<null>('report_kot_print', { kotId, claim, unprinted }),
   /** What the Orders screen's KOT button does with a ticket, by what of it reached the kitchen's paper. */
   reprintKot: (kotId: number) => call<KotReprint>('reprint_kot', { kotId }),
 

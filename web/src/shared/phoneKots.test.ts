@@ -1,20 +1,21 @@
-// What the program says of the KOTs phones send, in the page's words.
+// What the program says, by its own sentences, of the KOTs it keeps in the alerts, in the page's words.
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { marathi } from './i18n/dictionary';
 
-describe('what the program says of a phone KOT it kept from the kitchen', () => {
-  const header = readFileSync(new URL('../../../src/orders/phone_kots.h', import.meta.url), 'utf8');
-  /** The program's sentence, joined from its string literal's pieces. */
-  const sentence = (name: string) => {
-    const literal = new RegExp(`${name} =((?:\\s*"[^"]*")+);`).exec(header)?.[1] ?? '';
+describe('what the program says of a KOT it kept from the kitchen or could not tell printed', () => {
+  /** The program's sentence in a header of its own, joined from its string literal's pieces. */
+  const sentence = (header: string, name: string) => {
+    const text = readFileSync(new URL(`../../../src/orders/${header}`, import.meta.url), 'utf8');
+    const literal = new RegExp(`${name} =((?:\\s*"[^"]*")+);`).exec(text)?.[1] ?? '';
     return [...literal.matchAll(/"([^"]*)"/g)].map((part) => part[1]).join('');
   };
   it.each([
-    ['kPhoneKotNotPrintedInTime', /^No counter window printed/],
-    ['kPhoneKotPrintingStopped', /^The counter stopped printing KOTs from phones/],
-  ])('%s reads in Marathi in the alerts', (name, start) => {
-    const said = sentence(name);
+    ['phone_kots.h', 'kPhoneKotNotPrintedInTime', /^No counter window printed/],
+    ['phone_kots.h', 'kPhoneKotPrintingStopped', /^The counter stopped printing KOTs from phones/],
+    ['print_claims.h', 'kPrintMayNotHavePrinted', /^A counter window was printing this KOT and never said/],
+  ])('%s %s reads in Marathi in the alerts', (header, name, start) => {
+    const said = sentence(header, name);
     expect(said).toMatch(start);
     expect(marathi[said]).toBeTruthy();
   });

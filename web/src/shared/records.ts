@@ -361,6 +361,8 @@ export type StoredUnprintedEntry = {
   said: string;
   /** A press in some counter window is printing it now. */
   printing: boolean;
+  /** As claimed for a press: the claim the press's report names, so that it ends that press's hold and no other. */
+  claim?: number;
 } & (
   | {
       kind: 'kot';
@@ -385,6 +387,8 @@ export interface ClaimedKot {
   kot: Kot;
   /** Where each of those lines stands on the KOT as it was sent. */
   lines: number[];
+  /** What the window's report of this print names: it ends this window's hold of the KOT, and no other's. */
+  claim: number;
 }
 
 /** Why nothing of a KOT is to print: the kitchen does not want it, or what it took back was never on its paper. */
@@ -444,6 +448,11 @@ export interface CustomerNotices {
   entries: CustomerNotice[];
   /** How many more than the list holds. */
   more: number;
+  /**
+   * The mend itself waits for a later start, which could not keep its copy of the data first: for want of space
+   * (`disk_full`) or for another reason (`no_copy`). Null once a start has mended.
+   */
+  mendWaits: 'disk_full' | 'no_copy' | null;
 }
 
 export interface Area {
@@ -867,9 +876,9 @@ export interface HeaderStatus {
   pinGuessing: boolean;
   /** Many wrong PINs from any devices. */
   manyWrongPins: boolean;
-  /** The staff members whose phones and screens sent wrong PINs until they were locked out, by name. */
+  /** The staff members whose phones and screens sent enough wrong PINs to lock them out, or ten within a day, by name. */
   pinGuessingStaff: string[];
-  /** Wrong PINs sent with the Waiter app's QR code locked it out. */
+  /** Wrong PINs sent with the Waiter app's QR code locked it out, or ten came within a day. */
   pinGuessingAdmission: boolean;
 }
 

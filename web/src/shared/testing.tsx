@@ -178,17 +178,21 @@ export function unprintedProgram(
     reason: string;
     said: string;
     printing: boolean;
+    /** The claim of the press printing it; a report naming another changes nothing. */
+    claim?: number;
   }
   let kept: Kept[] = [];
   let overflow = 0;
+  let claims = 0;
   const dropped: Array<[string, boolean]> = [];
   const stored = (entry: Kept): StoredUnprintedEntry | null => {
     const found = find(entry.key);
     if (!found) return null;
     const { key, reason, said, printing } = entry;
-    if (!('kotNo' in found)) return { key, reason, said, printing, kind: 'bill', order: found };
+    const claimed = entry.claim === undefined ? {} : { claim: entry.claim };
+    if (!('kotNo' in found)) return { key, reason, said, printing, ...claimed, kind: 'bill', order: found };
     const lines = entry.lines ?? found.items.map((_, place) => place);
-    return { key, reason, said, printing, kind: 'kot', kot: { ...found, items: lines.map((place) => found.items[place]) }, lines };
+    return { key, reason, said, printing, ...claimed, kind: 'kot', kot: { ...found, items: lines.map((place) => found.items[place]) }, lines };
   };
   const list = (): StoredUnprinted => ({
     entries: kept.map(stored).filter((entry): entry is StoredUnprintedEntry => entry !== null),
@@ -201,6 +205,16 @@ export function unprintedProgram(
     /** How many gave way to newer ones, as the program counts them. */
     setOverflow: (n: number) => {
       overflow = n;
+    },
+    /**
+     * The hold of every press runs out without a report (its window was closed or reloaded mid-print): the entry
+     * says that its print may not have printed, and no press holds it.
+     */
+    holdsRunOut: (said: string) => {
+      for (const entry of kept) {
+        if (!entry.printing) continue;
+        Object.assign(entry, { printing: false, claim: undefined, reason: 'said', said });
+      }
     },
     answer(command: string, args: CommandArgs): unknown {
       const key = args.key as string;
@@ -222,13 +236,18 @@ export function unprintedProgram(
             return { key, kind: 'kot', kotNo: (find(key) as Kot).kotNo, unwanted: shown };
           }
           at.printing = true;
+          at.claim = ++claims;
           const entry = stored(at);
           return shown && entry?.kind === 'kot' ? { ...entry, kot: shown, lines: shown.items.map((_, place) => place) } : entry;
         }
         case 'release_unprinted':
-          if (at) Object.assign(at, { lines: args.lines ?? null, reason: args.reason, said: args.said, printing: false });
+          if (at && at.claim === args.claim) {
+            Object.assign(at, { lines: args.lines ?? null, reason: args.reason, said: args.said, printing: false, claim: undefined });
+          }
           return null;
         case 'drop_unprinted':
+          // A KOT's press reports it printed under its own claim, or not at all.
+          if (args.printed === true && key.startsWith('kot:') && at?.claim !== args.claim) return null;
           dropped.push([key, args.printed === true]);
           kept = kept.filter((entry) => entry.key !== key);
           return null;

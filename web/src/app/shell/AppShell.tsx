@@ -1,6 +1,7 @@
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 import { Smartphone } from 'lucide-react';
 import { BillingScreen } from '../../features/billing/BillingScreen';
+import { UnsavedDishes } from '../../features/billing/UnsavedDishes';
 import { ConnectDialog } from '../../features/settings/ConnectDialog';
 import { LowRatingAlert } from '../../features/feedback/LowRatingAlert';
 import { SupportBanner } from '../../features/support/SupportBanner';
@@ -125,6 +126,7 @@ export function AppShell() {
             </div>
           </header>
           <SupportBanner />
+          <UnsavedDishes />
           <main className="screen" ref={screenRef}>
             {showsBilling ? (
               <BillingScreen key={`${view.orderId ?? 'new'}-${view.tableId ?? view.orderType ?? 'dine_in'}`} view={view} />

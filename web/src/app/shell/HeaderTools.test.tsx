@@ -1,13 +1,18 @@
 // @vitest-environment jsdom
 import { getByRole } from '@testing-library/dom';
 import { act } from 'react';
+import { createRoot } from 'react-dom/client';
 import { describe, expect, it } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { marathi } from '../../shared/i18n/dictionary';
+import { LanguageProvider } from '../../shared/i18n/language';
+import { UnprintedProvider } from '../../shared/print/UnprintedProvider';
 import { makeKot, makeOrder } from '../../shared/fixtures';
 import { SessionContext } from '../../shared/session';
+import { SettingsProvider } from '../../shared/settings';
 import { domRoot, refusal, settle, stubCommands, testSession, unprintedProgram } from '../../shared/testing';
 import { maybeButton } from '../../shared/testQueries';
+import { ToastProvider } from '../../shared/ui/toast';
 import { AlertsChip } from './HeaderTools';
 import type { HeaderStatus, User } from '../../shared/records';
 
@@ -135,6 +140,36 @@ describe('the header alerts of prints that failed', () => {
       </SessionContext.Provider>,
     );
     await settle();
+  }
+
+  /** A second counter window beside the one `dom` shows, on the same program. */
+  async function otherWindow() {
+    const container = document.createElement('div');
+    document.body.append(container);
+    const root = createRoot(container);
+    await act(async () =>
+      root.render(
+        <ToastProvider>
+          <SettingsProvider>
+            <LanguageProvider>
+              <UnprintedProvider>
+                <SessionContext.Provider value={testSession(cashier)}>
+                  <AlertsChip status={quiet} />
+                </SessionContext.Provider>
+              </UnprintedProvider>
+            </LanguageProvider>
+          </SettingsProvider>
+        </ToastProvider>,
+      ),
+    );
+    await settle();
+    return {
+      container,
+      close: async () => {
+        await act(async () => root.unmount());
+        container.remove();
+      },
+    };
   }
 
   /** The KOT and the bill the program kept before the page started: as after a reload or a restart. */
@@ -283,6 +318,51 @@ describe('the header alerts of prints that failed', () => {
     expect(panel().textContent).not.toContain('3 more not printed');
   });
 
+  // The window pressing Print is reloaded while the printer is being reached, and never says how the print went.
+  // Once its hold runs out the program puts the KOT before the cashier, saying it may not have printed: the other
+  // window shows it at once, the reloaded one when it opens; Dismiss (the kitchen has it) lets it go as printed.
+  it('shows in every window, once its hold runs out, a print whose window was reloaded mid-print', async () => {
+    const mayNotHave =
+      'A counter window was printing this KOT and never said whether it printed (it was closed or reloaded, or the power went). Ask the kitchen whether they have it: print it if they do not, dismiss it if they do.';
+    for (const language of ['en', 'mr'] as const) {
+      const said = language === 'en' ? mayNotHave : marathi[mayNotHave];
+      await showKept(language);
+      printerOn = true;
+      const printing = new Promise<null>(() => {});
+      stubCommands((command, args) => {
+        calls.push(command);
+        // The printer is being reached when the window goes: it never answers.
+        if (command === 'print_escpos') return printing;
+        const listed = program.answer(command, args);
+        if (listed !== undefined) return listed;
+        if (command === 'get_settings') return { printer_type: 'lan', printer_host: '10.0.0.5', language };
+        return command === 'get_order' ? settled : null;
+      });
+      const other = await otherWindow();
+      await act(async () => chip()!.click());
+      await act(async () => getByRole(panel(), 'button', { name: language === 'en' ? 'Print KOT #11' : 'KOT #11 छापा' }).click());
+      await settle();
+      expect(calls).toContain('print_escpos');
+      await dom.unmount();
+
+      program.holdsRunOut(mayNotHave);
+      // The look that ended the hold tells every counter window.
+      await act(async () => window.__lumvaroEvent!('unprinted-changed', null));
+      await settle();
+      await act(async () => maybeButton(new RegExp(`^(Alerts|${marathi.Alerts}):`), other.container)!.click());
+      expect(panel().textContent).toContain(said);
+      await other.close();
+
+      await render();
+      await act(async () => chip()!.click());
+      expect(panel().textContent).toContain(said);
+      await press(language === 'en' ? 'Dismiss KOT #11' : 'KOT #11 काढून टाका');
+      expect(program.dropped()).toEqual([['kot:31', false]]);
+      expect(program.keys()).toEqual(['bill:12']);
+      await dom.unmount();
+    }
+  });
+
   it('speaks Marathi', async () => {
     await showKept('mr');
     await act(async () => chip()!.click());
@@ -300,6 +380,7 @@ describe('the header alerts of orders whose customer is not certain', () => {
   const sita = { id: 2, name: 'Sita Kulkarni', phone: '98200-11111/98200-22222 Sita Kulkarni, Flat-4B (2)' };
   let notices: Array<{ id: number; orderId: number; billNo: string | null; reason: string; customers: (typeof ravi)[] }>;
   let dismissed: unknown[];
+  let mendWaits: string | null;
 
   // A backup of a minute ago: the owner's only alerts are these.
   const justBackedUp = (): HeaderStatus => {
@@ -309,18 +390,21 @@ describe('the header alerts of orders whose customer is not certain', () => {
     return { ...quiet, lastBackup: at };
   };
 
-  async function showTo(user: User, language = 'en', withEvents = false) {
+  async function showTo(user: User, language = 'en', withEvents = false, waits: string | null = null) {
     notices = [
       { id: 1, orderId: 5, billNo: 'LM/000140', reason: 'customer', customers: [ravi, sita] },
       { id: 2, orderId: 13, billNo: 'LM/000120', reason: 'points', customers: [ravi, sita] },
     ];
     dismissed = [];
+    mendWaits = waits;
+    // The start that held the mend back had no notices to give yet.
+    if (waits) notices = [];
     stubCommands((command, args) => {
       switch (command) {
         case 'get_settings':
           return { printer_type: 'dialog', language };
         case 'list_customer_notices':
-          return { entries: notices, more: 0 };
+          return { entries: notices, more: 0, mendWaits };
         case 'dismiss_customer_notice':
           dismissed.push(args);
           notices = notices.filter((notice) => notice.id !== args.id);
@@ -368,5 +452,52 @@ describe('the header alerts of orders whose customer is not certain', () => {
   it('speaks Marathi', async () => {
     await showTo(owner, 'mr');
     expect(chip()?.title).toBe('बिल LM/000140 चा ग्राहक निश्चित नाही · बिल LM/000120 वरील पॉइंट्स निश्चित नाहीत');
+  });
+
+  // A start that could not keep its copy of the data first held the mend back: the owner is told what waits and
+  // what to do, with nothing to dismiss; the start that mends takes it away.
+  it('names the mend that waits, and why, to the owner and no cashier', async () => {
+    const cases = [
+      {
+        waits: 'disk_full',
+        language: 'en',
+        title: 'Customer mix-up not mended yet',
+        words: [
+          'An earlier upgrade filed some bills under the wrong customer. Lumvaro mends them once it has kept a copy of its data first.',
+          "The disk has no room for that copy: free some space on this computer's disk, then start Lumvaro again.",
+        ],
+      },
+      {
+        waits: 'no_copy',
+        language: 'en',
+        title: 'Customer mix-up not mended yet',
+        words: ['That copy could not be made: start Lumvaro again, and if this stays, call Lumvaro support.'],
+      },
+    ];
+    for (const c of cases) {
+      await showTo(cashier, c.language, false, c.waits);
+      expect(chip()).toBeNull();
+      await showTo(owner, c.language, true, c.waits);
+      expect(chip()?.title).toBe(c.title);
+      await act(async () => chip()!.click());
+      const panel = getByRole(document.body, 'dialog', { name: 'Alerts' });
+      for (const words of c.words) expect(panel.textContent).toContain(words);
+      expect(panel.querySelector('button')).toBeNull();
+      // The start that mends gives the orders it could not tell instead.
+      mendWaits = null;
+      notices = [{ id: 1, orderId: 5, billNo: 'LM/000140', reason: 'customer', customers: [ravi, sita] }];
+      await act(async () => window.__lumvaroEvent!('data-changed', null));
+      await settle();
+      expect(chip()?.title).toBe('Customer of bill LM/000140 not certain');
+    }
+  });
+
+  it('names the mend that waits in Marathi', async () => {
+    await showTo(owner, 'mr', false, 'disk_full');
+    expect(chip()?.title).toBe('ग्राहकांची गल्लत अजून दुरुस्त झालेली नाही');
+    await act(async () => chip()!.click());
+    expect(getByRole(document.body, 'dialog', { name: marathi.Alerts }).textContent).toContain(
+      'त्या प्रतीसाठी डिस्कवर जागा नाही: या संगणकाच्या डिस्कवर थोडी जागा मोकळी करा, मग Lumvaro पुन्हा सुरू करा.',
+    );
   });
 });

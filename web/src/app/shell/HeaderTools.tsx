@@ -228,7 +228,12 @@ function useCustomerNotices(shown: boolean) {
   // Made by the start that upgraded the file, and settled later by the backup thread once it finds the copy
   // that upgrade kept, which tells the windows to read their data again.
   const load = useLoad(shown ? 'customer-notices' : null, () => api.listCustomerNotices());
-  return { entries: shown ? (load.data?.entries ?? []) : [], more: shown ? (load.data?.more ?? 0) : 0, reload: load.reload };
+  return {
+    entries: shown ? (load.data?.entries ?? []) : [],
+    more: shown ? (load.data?.more ?? 0) : 0,
+    mendWaits: shown ? (load.data?.mendWaits ?? null) : null,
+    reload: load.reload,
+  };
 }
 
 function customerLabel(customer: CustomerNotice['customers'][number]): string {
@@ -298,6 +303,19 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
       actions: [{ label: t('Dismiss'), name: t('Dismiss {what}', { what: title }), run: unprinted.dismissOverflow }],
     });
   }
+  // Held back by the start that could not keep its copy of the data first; the next start that can, mends.
+  if (notices.mendWaits) {
+    alerts.push({
+      key: 'customer-mend-waits',
+      icon: <UserX size={18} aria-hidden />,
+      title: t('Customer mix-up not mended yet'),
+      detail: t('An earlier upgrade filed some bills under the wrong customer. Lumvaro mends them once it has kept a copy of its data first.'),
+      note:
+        notices.mendWaits === 'disk_full'
+          ? t("The disk has no room for that copy: free some space on this computer's disk, then start Lumvaro again.")
+          : t('That copy could not be made: start Lumvaro again, and if this stays, call Lumvaro support.'),
+    });
+  }
   for (const notice of notices.entries) {
     const [filed, ...others] = notice.customers;
     const bill = notice.billNo ?? t('order {id}', { id: notice.orderId });
@@ -345,7 +363,7 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
       icon: <ShieldAlert size={18} aria-hidden />,
       title: t("Wrong PINs from {name}'s phones", { name }),
       detail: t(
-        "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones that sent wrong PINs must wait before they log in again.",
+        "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones and kitchen screens may have to wait before they log in again.",
         { name },
       ),
     });
@@ -356,7 +374,7 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
       icon: <ShieldAlert size={18} aria-hidden />,
       title: t('Wrong PINs with the Waiter app QR code'),
       detail: t(
-        'Someone who can see the QR code on this screen may be trying to guess staff PINs. For a while the QR code lets no phone in; phones already logged in work as usual.',
+        'Someone who can see the QR code on this screen may be trying to guess staff PINs. The QR code may let no phone in for a while; phones already logged in work as usual.',
       ),
     });
   }

@@ -14,9 +14,11 @@ import { marathi } from '../../shared/i18n/dictionary';
 import { fillPlaceholders } from '../../shared/i18n/translate';
 import { isReceiptPrinter } from '../../shared/printing';
 import { button, dialogNamed, field } from '../../shared/testQueries';
+import { orderClosed } from '../../shared/orders';
 import { takesCash } from './actions';
 import { BillingScreen } from './BillingScreen';
 import { makeCoupon } from './fixtures';
+import { unsavedNow } from './unsavedNotices';
 
 const owner: User = { id: 1, name: 'Owner', role: 'owner', active: true, permissions: '' };
 // What the session hands an action a manager approved.
@@ -97,7 +99,8 @@ function answer(command: string, args: Record<string, unknown>): unknown {
     case 'get_order':
       return stored;
     case 'save_order': {
-      if (stored.status === 'paid') return refusal(kAlreadyPaid, 'refused');
+      // Settled, cancelled or merged since the screen read it: a conflict, as a stale copy is.
+      if (orderClosed(stored)) return refusal(`Order is already ${stored.status}.`, 'conflict');
       const input = args.input as Pick<Order, 'discountType' | 'discountValue' | 'couponCode'> & {
         items: Array<Omit<OrderLine, 'id'> & { id?: number }>;
         revision?: number;
@@ -117,15 +120,18 @@ function answer(command: string, args: Record<string, unknown>): unknown {
       return stored;
     }
     case 'print_bill':
+      if (orderClosed(stored)) return refusal(`Order is already ${stored.status}.`, 'conflict');
       stored = { ...stored, status: 'printed', billNo: 'B-7', revision: stored.revision + 1 };
       return stored;
     case 'send_kot':
+      if (orderClosed(stored)) return refusal(`Order is already ${stored.status}.`, 'conflict');
       // The kitchen has every line now.
       if (kotToSend) stored = { ...stored, items: stored.items.map((l) => ({ ...l, kotQty: l.qty })) };
       return kotToSend;
     case 'print_escpos':
       return printerDown || printsLeft-- <= 0 ? refusal(kPrinterOff, 'refused') : null;
     case 'cancel_order':
+      if (orderClosed(stored)) return refusal('Only running orders can be cancelled.', 'conflict');
       return actionRefused ? refusal('Order #12 is already paid.', 'refused') : takeBackKot;
     case 'claim_kot_print': {
       const kot = [kotToSend, takeBackKot].find((candidate) => candidate !== null && candidate.id === args.kotId);
@@ -133,7 +139,7 @@ function answer(command: string, args: Record<string, unknown>): unknown {
     }
     case 'settle_order':
       if (actionRefused) return refusal('Order #12 is already paid.', 'refused');
-      if (stored.status === 'paid') return refusal(kAlreadyPaid, 'refused');
+      if (orderClosed(stored)) return refusal(`Order is already ${stored.status}.`, 'conflict');
       stored = { ...stored, status: 'paid', billNo: 'B-7', payments: args.payments as Order['payments'], revision: stored.revision + 1 };
       return stored;
     default:
@@ -171,18 +177,21 @@ beforeEach(() => {
  */
 function byTheSettings(kot: Kot, when: string): unknown {
   const byItself = settings.print_kot !== '0' && (isReceiptPrinter(settings) || stations.length > 0);
-  return when === 'auto' && !byItself ? null : { kot, lines: kot.items.map((_, place) => place) };
+  return when === 'auto' && !byItself ? null : { kot, lines: kot.items.map((_, place) => place), claim: kot.id * 10 };
 }
+
+/** The shell's navigation of the screen open now: its tabs, the lock and the window's close ask the leave guard first. */
+let shell: { navigate: (next: View) => Promise<void>; lockScreen: () => void };
 
 async function open(view: View, as: Session = session) {
   const guards = guardHolder();
   guards.showShell();
-  const navigation = {
+  const navigation = (shell = {
     navigate: async (next: View) => {
       if (await mayLeave(guards)) navigated.push(next);
     },
     lockScreen: () => {},
-  };
+  });
   await dom.render(
     <SessionContext.Provider value={as}>
       <EventHubProvider>
@@ -279,7 +288,7 @@ describe('billing screen', () => {
     release();
     await settle();
     expect(sent('print_escpos')).toHaveLength(1);
-    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, unprinted: null }]);
+    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, claim: 90, unprinted: null }]);
   });
 
   it('saves a phone typed after printing before settling the bill on credit', async () => {
@@ -487,6 +496,87 @@ describe('billing screen', () => {
   });
 });
 
+// Two counter windows on one bill: this one adds a Lassi and has not saved it
+// when the other settles, cancels or merges the bill. Whichever way this one
+// then saves or leaves, it leaves the closed bill, for where the cashier was
+// going, and the Lassi waits above the screens, named, for a new bill.
+describe('a bill closed in another window', () => {
+  beforeEach(() => localStorage.clear());
+  const search = () => screen.getByRole<HTMLInputElement>('textbox', { name: 'Search the menu' });
+  const floor: View = { page: 'floor' };
+  const ways: Array<[string, () => Promise<void>, View]> = [
+    ['Back to tables', () => act(async () => button('Back to tables (cart is saved)').click()), floor],
+    ['Escape in the search box', () => act(async () => void fireEvent.keyDown(search(), { key: 'Escape' })), floor],
+    ['the Orders tab', () => act(() => shell.navigate({ page: 'orders' })), { page: 'orders' }],
+    ['Hold (F5)', () => press('F5'), floor],
+    ['Save & Settle (F4)', () => press('F4'), floor],
+    ['KOT (F1)', () => press('F1'), floor],
+    ['Print Bill (F3)', () => press('F3'), floor],
+    ['a change from a phone arriving', () => act(async () => window.__lumvaroEvent!('data-changed')), floor],
+  ];
+
+  // Each way meets one of the three closings in turn; the notice's words for each are the banner's own test.
+  const closings = ['paid', 'cancelled', 'merged'] as const;
+  it.each(ways.map(([way, go, target], place) => [way, closings[place % closings.length], go, target] as const))(
+    '%s on a bill %s elsewhere leaves it, naming the dish not saved',
+    async (_, status, go, target) => {
+      await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+      await addLassi();
+      stored = { ...stored, status, revision: stored.revision + 1 };
+      await go();
+      await settle();
+      expect(navigated).toEqual([target]);
+      expect(unsavedNow()).toEqual([
+        { orderId: 12, orderType: 'dine_in', tableName: '5', status, dishes: [expect.objectContaining({ name: 'Lassi', qty: 1 })] },
+      ]);
+      // Nothing else to read: not the program's refusal, not a toast of the closing.
+      expect(toasts()).toEqual([]);
+    },
+  );
+
+  it('a cancel of a bill closed elsewhere leaves it with a toast: the dishes added were to go with it', async () => {
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    stored = { ...stored, status: 'paid', revision: stored.revision + 1 };
+    await act(async () => button('Cancel order').click());
+    await typeInto(field(/^Reason/, theDialog()), 'Guest left');
+    await act(async () => dialogButton('Cancel order').click());
+    await settle();
+    expect(sent('cancel_order')).toHaveLength(1);
+    expect(toasts()).toEqual(['This order was paid on another device']);
+    expect(unsavedNow()).toEqual([]);
+    expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+
+  it('leaves a printed bill settled elsewhere with a toast when nothing was added to it', async () => {
+    // No KOT to send first: the settlement itself is what the program refuses.
+    settings = { ...counterSettings, kot_enabled: '0' };
+    stored = order({ status: 'printed', billNo: 'B-7' });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    stored = { ...stored, status: 'paid', revision: stored.revision + 1 };
+    // Settled as printed: no save, the settlement itself is refused.
+    await press('F4');
+    expect(sent('save_order')).toHaveLength(0);
+    expect(sent('settle_order')).toHaveLength(1);
+    expect(toasts()).toEqual(['This order was paid on another device']);
+    expect(unsavedNow()).toEqual([]);
+    expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+
+  it('keeps a bill only changed elsewhere: its stale save is refused, reloaded with both dishes and never merged', async () => {
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await addLassi();
+    stored = order({ items: [line(1, 'Paneer Tikka', 2), line(2, 'Naan', 3)], revision: 1 });
+    await act(async () => button('Back to tables (cart is saved)').click());
+    await settle();
+    expect(toasts()).toContain(kChangedElsewhere);
+    expect(navigated).toEqual([]);
+    expect(cartNames()).toEqual(['Paneer Tikka', 'Naan', 'Lassi']);
+    expect(stored.items.map((l) => l.name)).toEqual(['Paneer Tikka', 'Naan']);
+    expect(unsavedNow()).toEqual([]);
+  });
+});
+
 describe('typing on at the counter', () => {
   const size = (id: number, name: string) => ({ id, name, price: 6000, sort: id, available: true });
   const naan = (sizes: string[]) =>
@@ -603,7 +693,7 @@ describe('Save & Settle with the bill printer off', () => {
     await press('F2');
     expect(keptPrints()).toEqual(['KOT #3']);
     // The program is told what did not reach paper, and keeps it in the alerts itself.
-    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, unprinted: [0] }]);
+    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, claim: 90, unprinted: [0] }]);
     expect(sent('keep_unprinted')).toEqual([]);
     // The screen stays to tell why, with the lines as the kitchen's: nothing is left to send.
     expect(navigated).toEqual([]);
@@ -619,8 +709,8 @@ describe('Save & Settle with the bill printer off', () => {
     await settle();
     expect(keptPrints()).toEqual(['KOT #3', 'KOT #4']);
     expect(sent('report_kot_print').map((call) => call.args)).toEqual([
-      { kotId: 9, unprinted: [0] },
-      { kotId: 40, unprinted: [0] },
+      { kotId: 9, claim: 90, unprinted: [0] },
+      { kotId: 40, claim: 400, unprinted: [0] },
     ]);
     expect(toasts()).toContain(
       'KOT #4 is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
@@ -690,9 +780,9 @@ describe('a KOT printed at once', () => {
     [
       'KOT+Print prints only the lines the program answers, and reports them printed',
       'KOT+Print',
-      { kot: { ...sentKot, tableName: 'G2', items: [dal] }, lines: [0] },
+      { kot: { ...sentKot, tableName: 'G2', items: [dal] }, lines: [0], claim: 5 },
       [['  2  Dal Tadka']],
-      [{ kotId: 21, unprinted: null }],
+      [{ kotId: 21, claim: 5, unprinted: null }],
       ['KOT #13 sent'],
     ],
     [

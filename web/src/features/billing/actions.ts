@@ -59,7 +59,11 @@ export interface ActionContext {
   saveCart: (approved?: ApprovedDiscount) => Promise<Order>;
   /** Changes the screen's order draft. */
   dispatch: Dispatch<DraftEvent>;
-  runAction: <T>(work: () => Promise<T>) => Promise<T | undefined>;
+  /**
+   * Runs one action at a time. One that finds its order closed elsewhere leaves it, naming the dishes the cart
+   * added, unless the action meant to drop the cart's changes (`dropsCart`).
+   */
+  runAction: <T>(work: () => Promise<T>, options?: { dropsCart?: boolean }) => Promise<T | undefined>;
   /** Leaves on the screen's own account: the leave guard lets it through without saving. */
   leaveTo: (view: View) => void;
   setDialog: (dialog: OpenDialog) => void;
@@ -106,7 +110,7 @@ export function billingActions(ctx: ActionContext) {
     }
     const setup = known ?? (await setupNow());
     const { failed, left } = await printKotJob({ kind: 'kot', kot: claim.kot, lines: claim.lines }, setup);
-    await reportKot((unprinted) => api.reportKotPrint(kot.id, unprinted), left?.job ?? null, failedPrints.keep, 'kot-print-report');
+    await reportKot((unprinted) => api.reportKotPrint(kot.id, claim.claim, unprinted), left?.job ?? null, failedPrints.keep, 'kot-print-report');
     return left ? { kind: 'kept' } : { kind: 'printed', failed };
   };
 
@@ -354,7 +358,8 @@ export function billingActions(ctx: ActionContext) {
     const s = now();
     const order = s.loaded;
     if (!order) return;
-    // The stored order is cancelled as it stands; unsaved changes of the cart go with it.
+    // The stored order is cancelled as it stands; unsaved changes of the cart go with it, and
+    // with a bill closed meanwhile too: they are no dishes to put on a new bill.
     const cancel = async (approval: Approval) =>
       (await runAction(async () => {
         const takeBack = await api.cancelOrder(order.id, reason, approval);
@@ -373,7 +378,7 @@ export function billingActions(ctx: ActionContext) {
           );
         }
         return true;
-      })) === true;
+      }, { dropsCart: true })) === true;
     await s.session.approveThen('cancel', cancel);
   };
 

@@ -9,6 +9,7 @@ import {
   areaPrice,
   cartChanged,
   cartFromOrder,
+  closedToast,
   hasUnsentLines,
   initialCharges,
   orderInput,
@@ -18,6 +19,7 @@ import {
   setQtyStep,
   settlesAsPrinted,
   stepSelection,
+  unsavedDishes,
   type BillInput,
 } from './model';
 import type { CartLine } from './types';
@@ -356,7 +358,33 @@ describe('refreshOutcome', () => {
     ['merged', 'This order was merged into another table on another device'],
     ['paid', 'This order was paid on another device'],
     ['cancelled', 'This order was cancelled on another device'],
-  ] as const)('leaves an order that was %s', (status, toast) => {
-    expect(refreshOutcome(order(), [], order({ status }), t)).toEqual({ kind: 'leave', toast });
+  ] as const)('leaves an order that was %s, even one whose lines look the same', (status, toast) => {
+    const loaded = order();
+    const closed = order({ status, revision: 1 });
+    expect(refreshOutcome(loaded, cartFromOrder(loaded), closed, t)).toEqual({ kind: 'closed', order: closed });
+    expect(closedToast(closed, t)).toBe(toast);
+  });
+});
+
+describe('unsavedDishes', () => {
+  // The stored copy: Paneer Tikka ×2 sent, and a Lassi taken back to 0.
+  const loaded = order();
+  const stored = cartFromOrder(loaded)[0];
+  const naan = line({ key: 'new-1', itemId: 8, name: 'Naan', variantName: 'Butter', qty: 3, note: 'crisp', addons: [{ name: 'Ghee', price: 1000 }] });
+  it.each([
+    ['nothing changed', [stored], []],
+    ['a new line, whole, with its size, add-ons and note', [stored, naan], ['Naan Butter Ghee crisp ×3']],
+    ['a stored line raised, by what it was raised', [{ ...stored, qty: 5 }], ['Paneer Tikka ×3']],
+    ['a stored line lowered or taken off: no dish to bill again', [{ ...stored, qty: 1 }, naan], ['Naan Butter Ghee crisp ×3']],
+    ['the line taken back to 0, added again on this screen', [stored, line({ key: 'db-2', id: 2, name: 'Lassi', qty: 1 })], ['Lassi ×1']],
+  ] as const)('%s', (_, cart, want) => {
+    const shown = unsavedDishes(loaded, cart).map(
+      (dish) => `${[dish.name, dish.variantName, ...dish.addons.map((addon) => addon.name), dish.note].filter(Boolean).join(' ')} ×${dish.qty}`,
+    );
+    expect(shown).toEqual(want);
+  });
+
+  it('counts every line of a cart that was never saved', () => {
+    expect(unsavedDishes(null, [naan]).map((dish) => dish.qty)).toEqual([3]);
   });
 });

@@ -354,27 +354,27 @@ export function hasUnsentLines(cart: readonly CartLine[], loaded: Order | null):
 
 export type RefreshOutcome =
   | { kind: 'nothing' }
-  | { kind: 'leave'; toast: string }
+  | { kind: 'closed'; order: Order }
   | { kind: 'reload'; order: Order; cart: CartLine[]; toast: string };
 
 const orderState = (order: Order) =>
   JSON.stringify([order.revision, order.total, order.items.map((line) => [line.id, line.qty, line.kotQty, line.note ?? ''])]);
 
 /**
- * What the screen does with an order that changed elsewhere: leave it when it
- * was settled, cancelled or merged, else reload it keeping the lines added
- * here and not saved.
+ * What the screen does with the order as it now stands in the database:
+ * nothing when it is the copy the screen holds (same revision, total and
+ * lines); leave it when it was settled, cancelled or merged; else reload it,
+ * keeping the lines added here and not saved.
  */
-export function changedElsewhere(cart: readonly CartLine[], fetched: Order, t: Translate): Exclude<RefreshOutcome, { kind: 'nothing' }> {
-  if (orderClosed(fetched)) {
-    return {
-      kind: 'leave',
-      toast:
-        fetched.status === 'merged'
-          ? t('This order was merged into another table on another device')
-          : t('This order was {status} on another device', { status: t(fetched.status) }),
-    };
-  }
+export function refreshOutcome(
+  loaded: Order | null,
+  cart: readonly CartLine[],
+  fetched: Order | null,
+  t: Translate,
+): RefreshOutcome {
+  if (!fetched) return { kind: 'nothing' };
+  if (orderClosed(fetched)) return { kind: 'closed', order: fetched };
+  if (loaded && orderState(loaded) === orderState(fetched)) return { kind: 'nothing' };
   const label = fetched.tableName ? t('Table {name}', { name: fetched.tableName }) : t('Order #{id}', { id: fetched.id });
   return {
     kind: 'reload',
@@ -384,19 +384,28 @@ export function changedElsewhere(cart: readonly CartLine[], fetched: Order, t: T
   };
 }
 
+// ---------------------------------------------------------------------------
+// An order closed elsewhere
+
+/** What the screen says of an order another window or device closed, when nothing of its cart is lost. */
+export function closedToast(order: Pick<Order, 'status'>, t: Translate): string {
+  return order.status === 'merged'
+    ? t('This order was merged into another table on another device')
+    : t('This order was {status} on another device', { status: t(order.status) });
+}
+
+/** A dish of the cart that never reached the stored bill, as the cashier would enter it again. */
+export type UnsavedDish = Pick<CartLine, 'name' | 'variantName' | 'addons' | 'note' | 'qty'>;
+
 /**
- * What the screen does with the order as it now stands in the database:
- * nothing when it is the copy the screen holds (same revision, total and
- * lines), else as for any change made elsewhere.
+ * The dishes the cart adds to the copy of the bill it was loaded with: new
+ * lines whole, stored lines by what they were raised. What the cart took off
+ * is no dish to bill again.
  */
-export function refreshOutcome(
-  loaded: Order | null,
-  cart: readonly CartLine[],
-  fetched: Order | null,
-  t: Translate,
-): RefreshOutcome {
-  if (!fetched) return { kind: 'nothing' };
-  const outcome = changedElsewhere(cart, fetched, t);
-  if (outcome.kind === 'reload' && loaded && orderState(loaded) === orderState(fetched)) return { kind: 'nothing' };
-  return outcome;
+export function unsavedDishes(loaded: Order | null, cart: readonly CartLine[]): UnsavedDish[] {
+  return cart.flatMap((line) => {
+    const stored = loaded ? (storedLine(loaded, line)?.qty ?? 0) : 0;
+    const qty = line.qty - stored;
+    return qty > 0 ? [{ name: line.name, variantName: line.variantName, addons: line.addons, note: line.note, qty }] : [];
+  });
 }

@@ -14,7 +14,8 @@ import { useAction } from '../../shared/ui/action';
 import { useToast } from '../../shared/ui/toast';
 import { useLatest } from '../../shared/useLatest';
 import type { Snapshot } from './actions';
-import { cartChanged, changedElsewhere, orderInput, refreshOutcome } from './model';
+import { cartChanged, closedToast, orderInput, refreshOutcome } from './model';
+import { keepUnsaved, unsavedNotice } from './unsavedNotices';
 import type { Reference, ScreenEvent } from './screen';
 import type { AddonGroup, ApprovedDiscount } from './types';
 import type { Customer, Order } from '../../shared/records';
@@ -52,19 +53,37 @@ async function loadReference(): Promise<Reference> {
   };
 }
 
+/**
+ * A save refused because another window or device settled, cancelled or
+ * merged the order: the order as it now stands. The one caller that sees it
+ * (an action, the leave guard) leaves the order through `leaveClosed`.
+ */
+class ClosedElsewhere extends Error {
+  constructor(readonly order: Order) {
+    super(`Order #${order.id} is ${order.status}`);
+  }
+}
+
+const floor: View = { page: 'floor' };
+
 export interface BillingOrder {
   /**
    * Saves the cart as it stands now, with an approved discount in place of the
    * screen's when one is given; a save refused for an older copy reloads the
-   * order and fails.
+   * order and fails. A save refused because the order was closed elsewhere
+   * fails too: the action or the leave guard that asked for it leaves the order.
    */
   saveCart: (approved?: ApprovedDiscount) => Promise<Order>;
   /** The customer record for a phone; only the newest lookup's answer is applied. */
   lookupCustomer: (phone: string) => Promise<Customer | null>;
   /** Leaves on the screen's own account: the leave guard lets it through without saving. */
   leaveTo: (target: View) => void;
-  /** Runs one action at a time; another asked for meanwhile does nothing. */
-  runAction: <T>(work: () => Promise<T>) => Promise<T | undefined>;
+  /**
+   * Runs one action at a time; another asked for meanwhile does nothing. One that finds the order
+   * closed elsewhere leaves it (`leaveClosed`), naming no dish when the action meant to drop the
+   * cart's changes (`dropsCart`).
+   */
+  runAction: <T>(work: () => Promise<T>, options?: { dropsCart?: boolean }) => Promise<T | undefined>;
   isBusy: () => boolean;
 }
 
@@ -110,22 +129,41 @@ export function useBillingOrder({
   // ----- saving
 
   /**
-   * After a save refused for an older copy: the order as it now stands, with
-   * the lines added here and not saved, and the refusal to show.
+   * The one answer to an order that another window or device closed under
+   * this screen: the dishes the cart added to it were never saved, so they
+   * stay in view above every screen, named one by one, until the cashier has
+   * put them on a new bill and dismisses them (unless the cashier was dropping
+   * the cart's changes anyway: `dropsCart`). The screen never stays on the
+   * closed bill: it leaves for `target`, or, given none, lets the navigation
+   * that asked go on.
    */
-  const reloadChanged = useCallback(
-    async (orderId: number, refusal: unknown): Promise<Error> => {
-      const fetched = await api.getOrder(orderId);
-      const outcome = changedElsewhere(latestRef.current.cart, fetched, t);
-      if (outcome.kind === 'leave') {
-        toast(outcome.toast);
-        leaveTo({ page: 'floor' });
-      } else {
-        send({ type: 'reloaded', order: outcome.order });
-      }
-      return new Error(t(errorText(refusal)));
+  const leaveClosed = useCallback(
+    (closed: Order, target: View | null, dropsCart = false) => {
+      const { loaded, cart } = latestRef.current;
+      const notice = dropsCart ? null : unsavedNotice(loaded, cart, closed);
+      if (notice) keepUnsaved(notice);
+      else toast(closedToast(closed, t));
+      if (target) leaveTo(target);
+      else leavingRef.current = true;
     },
-    [latestRef, leaveTo, send, t, toast],
+    [latestRef, leaveTo, t, toast],
+  );
+
+  /**
+   * The order as it now stands when `error` refused a change because the
+   * order was closed elsewhere, else null. The program says so as a conflict:
+   * the order is read again to tell a closed one from one only changed.
+   */
+  const closedBy = useCallback(
+    async (error: unknown): Promise<Order | null> => {
+      if (error instanceof ClosedElsewhere) return error.order;
+      const { loaded } = latestRef.current;
+      // An order this screen settled is closed by its own hand.
+      if (!loaded || orderClosed(loaded) || errorKind(error) !== 'conflict') return null;
+      const fetched = await api.getOrder(loaded.id).catch(() => null);
+      return fetched && orderClosed(fetched) ? fetched : null;
+    },
+    [latestRef],
   );
 
   const saveCart = useCallback(async (approved?: ApprovedDiscount): Promise<Order> => {
@@ -147,17 +185,22 @@ export function useBillingOrder({
         approved?.approval ?? null,
       );
     } catch (error) {
-      // Someone else saved the order since it was loaded here: a conflict,
-      // whatever its words, is answered by reading the order again.
+      // Someone else saved or closed the order since it was loaded here: a
+      // conflict, whatever its words, is answered by reading the order again.
       if (!s.loaded || errorKind(error) !== 'conflict') throw error;
-      throw await reloadChanged(s.loaded.id, error);
+      const fetched = await api.getOrder(s.loaded.id);
+      if (orderClosed(fetched)) throw new ClosedElsewhere(fetched);
+      // Changed, not closed: the screen shows the order as it now stands, with
+      // the lines added here and not saved, and the cashier saves again.
+      send({ type: 'reloaded', order: fetched });
+      throw new Error(t(errorText(error)));
     }
     // The cashier's own discount took the place of any coupon: no coupon was taken off.
     if (approved) send({ type: 'discountSet', discount: approved.discount });
     // Lines picked while the save was on its way stay in the cart.
     send({ type: 'saved', order: saved, sentKeys: s.cart.map((line) => line.key) });
     return saved;
-  }, [latestRef, reloadChanged, send, t]);
+  }, [latestRef, send, t]);
 
   const lookupCustomer = useCallback(
     async (phone: string): Promise<Customer | null> => {
@@ -232,18 +275,29 @@ export function useBillingOrder({
   const isBusy = useCallback(() => busyRef.current || orderClosed(latestRef.current.loaded), [latestRef]);
 
   const runAction = useCallback(
-    async <T,>(work: () => Promise<T>): Promise<T | undefined> => {
+    async <T,>(work: () => Promise<T>, { dropsCart = false }: { dropsCart?: boolean } = {}): Promise<T | undefined> => {
       if (isBusy()) return undefined;
       busyRef.current = true;
       send({ type: 'busySet', busy: true });
       try {
-        return await runner(work);
+        return await runner(async () => {
+          try {
+            return await work();
+          } catch (error) {
+            // Any step of any action may find the order closed elsewhere: its save, a
+            // settlement of the bill as printed, a KOT, a move. None leaves the screen on it.
+            const closed = await closedBy(error);
+            if (!closed) throw error;
+            leaveClosed(closed, floor, dropsCart);
+            return undefined;
+          }
+        });
       } finally {
         busyRef.current = false;
         send({ type: 'busySet', busy: false });
       }
     },
-    [runner, send, isBusy],
+    [runner, send, isBusy, closedBy, leaveClosed],
   );
 
   useLeaveGuard(async () => {
@@ -255,6 +309,13 @@ export function useBillingOrder({
       toast(t('{label} saved', { label: orderLabel(saved, t) }));
       return true;
     } catch (error) {
+      // Closed elsewhere: the cashier goes where he was going (the tables, the
+      // orders, the lock), and the dishes not saved go with him in view.
+      const closed = await closedBy(error);
+      if (closed) {
+        leaveClosed(closed, null);
+        return true;
+      }
       toast(errorText(error), 'error');
       return false;
     }
@@ -288,15 +349,14 @@ export function useBillingOrder({
       if (!refreshes.current.isNewest(ticket) || busyRef.current || leavingRef.current) return;
       if ((now.loaded?.id ?? null) !== (before.loaded?.id ?? null)) return;
       const outcome = refreshOutcome(now.loaded, now.cart, fetched, t);
-      if (outcome.kind === 'leave') {
-        toast(outcome.toast);
-        leaveTo({ page: 'floor' });
+      if (outcome.kind === 'closed') {
+        leaveClosed(outcome.order, floor);
       } else if (outcome.kind === 'reload') {
         send({ type: 'reloaded', order: outcome.order });
         toast(outcome.toast);
       }
     })();
-  }, [tick, latestRef, leaveTo, send, t, toast, isBusy]);
+  }, [tick, latestRef, leaveClosed, send, t, toast, isBusy]);
 
   return { saveCart, lookupCustomer, leaveTo, runAction, isBusy };
 }

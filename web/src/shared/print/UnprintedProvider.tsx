@@ -165,23 +165,23 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
           show(unwantedText(claimed.unwanted, tt));
           return 'none';
         }
-        const { entry } = claimed;
+        const { entry, claim = null } = claimed;
         const outcome = await printOnce(entry);
         if (outcome.printed) {
-          // The program records what this put on the kitchen's paper.
-          if (own) dispatch({ type: 'unsavedLeft', key });
-          else await api.dropUnprinted(key, true);
+          // The program records what this put on the kitchen's paper, under this press's claim.
+          if (own || claim === null) dispatch({ type: 'unsavedLeft', key });
+          else await api.dropUnprinted(key, true, claim);
           if (outcome.failedStations.length) {
             const { t: tt, toast: show } = latest.current;
             show(tt('{name} printer not reachable — KOT printed on the bill printer', { name: outcome.failedStations.join(', ') }), 'error');
           }
           return 'printed';
         }
-        if (own) {
+        if (own || claim === null) {
           dispatch({ type: 'unsaved', job: outcome.job, reason: outcome.reason });
         } else {
           const { reason, said } = storedReason(outcome.reason);
-          await api.releaseUnprinted(key, outcome.job.kind === 'kot' ? outcome.job.lines : null, reason, said);
+          await api.releaseUnprinted(key, claim, outcome.job.kind === 'kot' ? outcome.job.lines : null, reason, said);
         }
         return 'kept';
       } catch (error) {

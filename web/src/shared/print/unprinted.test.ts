@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { makeKot, makeOrder } from '../fixtures';
 import { fillPlaceholders } from '../i18n/translate';
 import type { KotOutcome } from '../printing';
-import type { Order, UnwantedKot } from '../records';
+import type { Order, StoredUnprintedEntry, UnwantedKot } from '../records';
 import {
   claimedFrom,
   emptyHeld,
@@ -67,9 +67,13 @@ describe('what a press gets from the program', () => {
 
   it('prints the KOT as the kitchen shows it now, with its lines’ places', () => {
     const now = makeKot({ id: 3, kotNo: 25, tableName: 'N3', items: [naan] });
-    expect(claimedFrom({ key: 'kot:3', kind: 'kot', kot: now, lines: [1], reason: 'printer', said: '', printing: true })).toEqual({
+    const answer: StoredUnprintedEntry = { key: 'kot:3', kind: 'kot', kot: now, lines: [1], reason: 'printer', said: '', printing: true };
+    expect(claimedFrom({ ...answer, claim: 7 })).toEqual({
       entry: { key: 'kot:3', job: { kind: 'kot', kot: now, lines: [1] }, reason: { kind: 'printer' }, printing: true },
+      claim: 7,
     });
+    // Without the claim its report must name, the press could end nobody's hold: it prints nothing.
+    expect(claimedFrom(answer)).toBeNull();
     expect(claimedFrom(null)).toBeNull();
   });
 

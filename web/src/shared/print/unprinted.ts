@@ -136,10 +136,11 @@ export function unwantedFrom(answer: UnwantedKotAnswer): Unwanted | null {
 
 /**
  * What a press got from the program: the entry to print, as the kitchen's
- * paper is to get it now; or a KOT nothing of which is to print, whose entry
- * the program has let go; or nothing (another press holds it, or it is gone).
+ * paper is to get it now, with the claim its report names (none for an entry
+ * this window holds itself); or a KOT nothing of which is to print, whose
+ * entry the program has let go; or nothing (another press holds it, or it is gone).
  */
-export type Claimed = { entry: UnprintedEntry } | { unwanted: Unwanted } | null;
+export type Claimed = { entry: UnprintedEntry; claim?: number } | { unwanted: Unwanted } | null;
 
 export function claimedFrom(answer: StoredUnprintedEntry | StoredUnwantedKot | null | undefined): Claimed {
   if (answer && 'unwanted' in answer) {
@@ -147,7 +148,8 @@ export function claimedFrom(answer: StoredUnprintedEntry | StoredUnwantedKot | n
     return unwanted ? { unwanted } : null;
   }
   const entry = entryFrom(answer);
-  return entry ? { entry } : null;
+  // A press's report must name its claim: without one, it could end nobody's.
+  return entry && typeof answer?.claim === 'number' ? { entry, claim: answer.claim } : null;
 }
 
 /** The list as the program answers it; an answer of another shape (none yet) is an empty list. */

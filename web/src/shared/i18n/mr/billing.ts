@@ -92,6 +92,16 @@ export const billing: Dictionary = {
   'This order was {status} on another device': 'ही ऑर्डर दुसऱ्या डिव्हाइसवर {status} झाली',
   'This order was changed on another device. It has been reloaded: check it and save again.':
     'ही ऑर्डर दुसऱ्या डिव्हाइसवर बदलली आहे. ती पुन्हा लोड केली आहे: तपासून पुन्हा सेव्ह करा.',
+  // Dishes a window could not save: their bill was closed in another window first
+  'Dishes not saved for {label}': '{label}: पदार्थ सेव्ह झाले नाहीत',
+  '{label} was settled before these dishes were saved. Put them on a new bill.':
+    'हे पदार्थ सेव्ह होण्यापूर्वीच {label} सेटल झाले. ते नव्या बिलावर टाका.',
+  '{label} was cancelled before these dishes were saved. Put them on a new bill.':
+    'हे पदार्थ सेव्ह होण्यापूर्वीच {label} रद्द झाले. ते नव्या बिलावर टाका.',
+  '{label} was merged into another bill before these dishes were saved. Add them to that bill.':
+    'हे पदार्थ सेव्ह होण्यापूर्वीच {label} दुसऱ्या बिलात एकत्र झाले. ते त्या बिलात जोडा.',
+  '{label} was closed before these dishes were saved. Put them on a new bill.':
+    'हे पदार्थ सेव्ह होण्यापूर्वीच {label} बंद झाले. ते नव्या बिलावर टाका.',
   paid: 'सेटल',
   cancelled: 'रद्द',
   running: 'चालू',

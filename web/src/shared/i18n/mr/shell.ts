@@ -58,16 +58,23 @@ export const shell: Dictionary = {
   'Filed under {filed}; it may be of {others}.': '{filed} यांच्या नावे नोंदली आहे; ती {others} यांची असू शकते.',
   'The upgrade could not tell whose it is, and left the order as it was.':
     'ही ऑर्डर कोणाची आहे हे अपग्रेडला ठरवता आले नाही, म्हणून ती आहे तशीच ठेवली.',
+  'Customer mix-up not mended yet': 'ग्राहकांची गल्लत अजून दुरुस्त झालेली नाही',
+  'An earlier upgrade filed some bills under the wrong customer. Lumvaro mends them once it has kept a copy of its data first.':
+    'आधीच्या अपग्रेडने काही बिले चुकीच्या ग्राहकाच्या नावे नोंदली. Lumvaro आधी आपल्या डेटाची एक प्रत ठेवते आणि मगच ती दुरुस्त करते.',
+  "The disk has no room for that copy: free some space on this computer's disk, then start Lumvaro again.":
+    'त्या प्रतीसाठी डिस्कवर जागा नाही: या संगणकाच्या डिस्कवर थोडी जागा मोकळी करा, मग Lumvaro पुन्हा सुरू करा.',
+  'That copy could not be made: start Lumvaro again, and if this stays, call Lumvaro support.':
+    'ती प्रत बनवता आली नाही: Lumvaro पुन्हा सुरू करा, आणि ही सूचना तशीच राहिली तर Lumvaro सपोर्टला फोन करा.',
   '{n} more {n|order|orders} whose customer is not certain': 'ग्राहक निश्चित नसलेल्या आणखी {n} {n|ऑर्डर|ऑर्डर्स}',
   'Dismiss the ones above to see them.': 'त्या पाहण्यासाठी वरच्या काढून टाका.',
   'Someone may be trying to guess staff PINs. New phones may have to wait before they log in: let them in with the QR code in Waiter app. Phones already logged in work as usual.':
     'कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. नवीन फोनना लॉग इन करण्यापूर्वी थांबावे लागू शकते: त्यांना वेटर ॲपमधील QR कोडने आत घ्या. आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
   "Wrong PINs from {name}'s phones": '{name} यांच्या फोनवरून चुकीचे PIN',
-  "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones that sent wrong PINs must wait before they log in again.":
-    '{name} म्हणून लॉग इन केलेला फोन किंवा किचन स्क्रीन वापरून कोणीतरी इतर कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. चुकीचे PIN पाठवलेल्या {name} यांच्या फोनना पुन्हा लॉग इन करण्यापूर्वी थांबावे लागेल.',
+  "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones and kitchen screens may have to wait before they log in again.":
+    '{name} म्हणून लॉग इन केलेला फोन किंवा किचन स्क्रीन वापरून कोणीतरी इतर कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. {name} यांच्या फोन आणि किचन स्क्रीनना पुन्हा लॉग इन करण्यापूर्वी थांबावे लागू शकते.',
   'Wrong PINs with the Waiter app QR code': 'वेटर ॲपच्या QR कोडने चुकीचे PIN',
-  'Someone who can see the QR code on this screen may be trying to guess staff PINs. For a while the QR code lets no phone in; phones already logged in work as usual.':
-    'या स्क्रीनवरचा QR कोड पाहू शकणारे कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. काही वेळ हा QR कोड कोणत्याही फोनला आत येऊ देत नाही; आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
+  'Someone who can see the QR code on this screen may be trying to guess staff PINs. The QR code may let no phone in for a while; phones already logged in work as usual.':
+    'या स्क्रीनवरचा QR कोड पाहू शकणारे कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. हा QR कोड काही वेळ कोणत्याही फोनला आत येऊ देणार नाही असे होऊ शकते; आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
   'Backup saved': 'बॅकअप जतन झाला',
   'No backup yet': 'अजून एकही बॅकअप नाही',
   'No backup in the last day': 'गेल्या दिवसभरात बॅकअप नाही',
@@ -89,6 +96,9 @@ export const shell: Dictionary = {
   // The program's own sentence for a waiter's KOT that waited when the counter stopped printing them
   'The counter stopped printing KOTs from phones (KOT printing switched off, or no printer set up for them) while this one waited. Ask the kitchen whether they have it before you print it.':
     'फोनवरून आलेला हा KOT छापण्याची वाट पाहत असताना काउंटरने फोनवरचे KOT छापणे थांबवले (KOT छपाई बंद केली, किंवा त्यांच्यासाठी प्रिंटर जोडलेला नाही). छापण्यापूर्वी किचनकडे तो आहे का ते विचारा.',
+  // The program's own sentence for a KOT whose window was printing it and never said how it went
+  'A counter window was printing this KOT and never said whether it printed (it was closed or reloaded, or the power went). Ask the kitchen whether they have it: print it if they do not, dismiss it if they do.':
+    'एका काउंटर स्क्रीनवर हा KOT छापला जात होता, पण तो छापला गेला की नाही हे कळले नाही (स्क्रीन बंद किंवा रीलोड झाली, किंवा वीज गेली). किचनकडे तो आहे का ते विचारा: नसेल तर छापा, असेल तर काढून टाका.',
   // The program's own sentence for a take-back sent to the alerts once more, when a ticket it stops dishes of reached paper after it
   "A ticket whose dishes this take-back stops reached the kitchen's paper after it printed without them. Print it again so the kitchen stops them.":
     'हा परत घेतलेला KOT ज्या KOT चे पदार्थ थांबवतो तो KOT, हा त्यांच्याशिवाय छापल्यानंतर किचनच्या कागदावर पोहोचला. किचनने ते पदार्थ थांबवावेत म्हणून हा पुन्हा छापा.',

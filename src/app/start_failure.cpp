@@ -1,0 +1,20 @@
+#include "app/start_failure.h"
+
+#include <fmt/format.h>
+
+namespace app {
+
+StartFailure start_failure(const base::Error& error) {
+  switch (error.cause) {
+    case base::Cause::DiskFull: return {std::string(kDiskFullSentence), false};
+    case base::Cause::NewerRelease: return {error.text, false};
+    case base::Cause::None: break;
+  }
+  if (error.kind == base::ErrorKind::Refused) return {error.text, true};
+  return {
+      fmt::format("Lumvaro could not start ({}). Start it again, and if it still cannot start, call Lumvaro support.",
+                  error.text),
+      true};
+}
+
+}  // namespace app

@@ -1,0 +1,124 @@
+#include "orders/print_claims.h"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/sql_text.h"
+#include "orders/kitchen.h"
+#include "orders/kot_paper.h"
+
+namespace orders {
+
+namespace {
+
+// A claim taken before this modifier has run out of its hold.
+const std::string kHoldModifier = fmt::format("-{} seconds", kPrintingHoldSeconds);
+
+// Every statement that finds one claim names it the same way: ?1 whether it
+// holds a KOT, ?2 its KOT's or order's id.
+constexpr char kKeySql[] = "CASE WHEN ?1 THEN kot_id ELSE order_id END = ?2";
+constexpr auto kClaimOfSql = core::sql_join("SELECT id FROM print_claims WHERE ", kKeySql);
+constexpr const char* kTakeSql = "INSERT INTO print_claims (kot_id, order_id) VALUES (?1, ?2)";
+constexpr auto kEndSql = core::sql_join("DELETE FROM print_claims WHERE ", kKeySql, " AND id = ?3");
+constexpr const char* kLapsedSql =
+    "SELECT id, kot_id FROM print_claims WHERE since <= datetime('now','localtime', ?1) ORDER BY id";
+constexpr const char* kEndByIdSql = "DELETE FROM print_claims WHERE id = ?1";
+constexpr const char* kEndAllSql = "DELETE FROM print_claims";
+// The KOTs with a line on its way to paper that no claim holds (through the
+// index of the lines on their way).
+constexpr const char* kLeftOnTheWaySql =
+    "SELECT DISTINCT ki.kot_id FROM kot_paper p JOIN kot_items ki ON ki.id = p.kot_item_id "
+    "WHERE p.printing_qty IS NOT NULL AND NOT EXISTS (SELECT 1 FROM print_claims c WHERE c.kot_id = ki.kot_id) "
+    "ORDER BY ki.kot_id";
+// The places of a KOT's lines on their way to paper.
+constexpr const char* kOnTheWaySql =
+    "SELECT place FROM (SELECT ROW_NUMBER() OVER (ORDER BY ki.id) - 1 AS place, p.printing_qty FROM kot_items ki "
+    "LEFT JOIN kot_paper p ON p.kot_item_id = ki.id WHERE ki.kot_id = ?1) WHERE printing_qty IS NOT NULL "
+    "ORDER BY place";
+constexpr auto kInKitchenTimeSql =
+    core::sql_join("SELECT EXISTS (SELECT 1 FROM kots k WHERE k.id = ?1 AND k.created_at >= ", kKitchenCutOffSql, ")");
+constexpr const char* kStopWaitingSql = "DELETE FROM phone_kot_prints WHERE kot_id = ?1";
+
+// A print of the KOT is on its way and no window will report it: the
+// failed prints keep it, with the lines that went, saying that it may not
+// have printed. It waits for a window no more. One too old for the kitchen
+// to cook from is let go as never printed, as every slip of it would be
+// nothing now. Answers whether the failed prints changed.
+base::Result<bool> print_fate_unknown(db::Connection& conn, std::int64_t kot_id) {
+  std::vector<std::int64_t> places;
+  {
+    auto stmt = TRY(conn.prepare(kOnTheWaySql));
+    TRY(stmt.bind(1, kot_id));
+    while (TRY(stmt.step())) places.push_back(TRY(stmt.get_int64(0)));
+  }
+  if (places.empty()) return false;
+  TRY(db::execute(conn, kStopWaitingSql, kot_id));
+  if (!TRY(db::query_bool(conn, kInKitchenTimeSql, kot_id))) {
+    TRY(drop_slip(conn, kot_id));
+    return false;
+  }
+  return keep_unprinted_within(conn, {.kot = true, .id = kot_id}, places, kPrintMayNotHavePrinted);
+}
+
+}  // namespace
+
+base::Result<std::optional<std::int64_t>> claim_of(db::Connection& conn, const UnprintedKey& key) {
+  return db::query_optional_int64(conn, kClaimOfSql, key.kot, key.id);
+}
+
+base::Result<std::optional<std::int64_t>> take_claim(db::Connection& conn, const UnprintedKey& key) {
+  if (TRY(claim_of(conn, key))) return std::optional<std::int64_t>{};
+  const std::optional<std::int64_t> kot_id = key.kot ? std::optional(key.id) : std::nullopt;
+  const std::optional<std::int64_t> order_id = key.kot ? std::nullopt : std::optional(key.id);
+  TRY(db::execute(conn, kTakeSql, kot_id, order_id));
+  return std::optional(conn.last_insert_rowid());
+}
+
+base::Result<bool> end_claim(db::Connection& conn, const UnprintedKey& key, std::int64_t claim) {
+  TRY(db::execute(conn, kEndSql, key.kot, key.id, claim));
+  return conn.changes() > 0;
+}
+
+base::Result<bool> end_lapsed_claims_within(db::Connection& conn) {
+  std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> lapsed;
+  {
+    auto stmt = TRY(conn.prepare(kLapsedSql));
+    TRY(stmt.bind(1, kHoldModifier));
+    while (TRY(stmt.step())) lapsed.emplace_back(TRY(stmt.get_int64(0)), TRY(stmt.get_opt_int64(1)));
+  }
+  for (const auto& [claim, kot_id] : lapsed) {
+    TRY(db::execute(conn, kEndByIdSql, claim));
+    if (kot_id) TRY(print_fate_unknown(conn, *kot_id));
+  }
+  // Every window shows the entries it held as pressed no more.
+  return !lapsed.empty();
+}
+
+base::Result<bool> end_lapsed_claims(db::Connection& conn) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  const bool changed = TRY(end_lapsed_claims_within(conn));
+  TRY(tx.commit());
+  return changed;
+}
+
+base::Status end_prints_of_last_run(db::Connection& conn) {
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(conn.exec(kEndAllSql));
+  std::vector<std::int64_t> left;
+  {
+    auto stmt = TRY(conn.prepare(kLeftOnTheWaySql));
+    while (TRY(stmt.step())) left.push_back(TRY(stmt.get_int64(0)));
+  }
+  for (const std::int64_t kot_id : left) TRY(print_fate_unknown(conn, kot_id));
+  return tx.commit();
+}
+
+base::Result<bool> dismiss_unknown_print(db::Connection& conn, std::int64_t kot_id) {
+  if (TRY(claim_of(conn, {.kot = true, .id = kot_id}))) return false;
+  return end_slip(conn, kot_id, std::nullopt);
+}
+
+}  // namespace orders
