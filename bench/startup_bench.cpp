@@ -6,7 +6,10 @@
 // rewrite, which keeps a copy of the file first; and on the year as the
 // releases that cut long phones left it, with customers their upgrade mixed
 // up; and on the year with a busy evening on the floor, as this program
-// leaves it and as a release from before the dishes' holdings leaves it.
+// leaves it and as a release from before the dishes' holdings leaves it;
+// and on the year with a ticket on each bill, every ticket on paper, as this
+// program leaves it, as the releases before the paper record and the one
+// that began it leave it, and after a release from before it ran an evening.
 //
 // Usage: build/lumvaro_startup_bench [--binary build/lumvaro]
 
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -510,6 +514,85 @@ base::Status run_bench(const std::filesystem::path& binary) {
       reconciled.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
     }
     rows.push_back(std::move(reconciled));
+  }
+
+  {
+    // A year whose every bill sent its dishes on a ticket, and a busy
+    // evening on top, every ticket on the kitchen's paper: each start reads
+    // only the tickets an older release may have written since the last.
+    TempDir scratch;
+    const auto data_dir = scratch / "data";
+    TRY(time_first_answer(binary, data_dir, scratch.path()));
+    {
+      auto conn = TRY(db::Connection::open(data_dir / "lumvaro.db"));
+      TRY(bench::seed_year(conn));
+      TRY(bench::seed_year_tickets(conn));
+      TRY(bench::seed_busy_evening(conn));
+      TRY(conn.exec("INSERT INTO kot_paper (kot_item_id, qty) SELECT id, qty FROM kot_items ORDER BY id"));
+      fmt::print("the year with its tickets: {} tickets, {} lines\n",
+                 TRY(db::query_int64(conn, "SELECT COUNT(*) FROM kots")),
+                 TRY(db::query_int64(conn, "SELECT COUNT(*) FROM kot_items")));
+      TRY(conn.checkpoint_and_close());
+    }
+    const std::string year = "a year with a ticket on each bill and a busy evening, all on paper";
+    Row steady{"start to first get_settings, " + year, {}};
+    for (int run = 0; run < kStartRuns; ++run) {
+      steady.samples.push_back(TRY(time_first_answer(binary, data_dir, scratch.path())));
+    }
+    rows.push_back(std::move(steady));
+
+    // A prepared file, started once in a fresh folder per run.
+    const auto first_starts = [&](const std::string& label, const std::string& name,
+                                  const std::function<base::Status(db::Connection&)>& prepare) -> base::Status {
+      const auto file = scratch / (name + ".db");
+      std::filesystem::copy_file(data_dir / "lumvaro.db", file);
+      {
+        auto conn = TRY(db::Connection::open(file));
+        TRY(prepare(conn));
+        TRY(conn.checkpoint_and_close());
+      }
+      Row row{label, {}};
+      for (int run = 0; run < kStartRuns; ++run) {
+        const auto run_dir = scratch / fmt::format("{}-{}", name, run);
+        std::filesystem::create_directories(run_dir);
+        std::filesystem::copy_file(file, run_dir / "lumvaro.db");
+        row.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
+        auto conn = TRY(db::Connection::open_read_only(run_dir / "lumvaro.db"));
+        if (run == 0) {
+          fmt::print("{}: {} lines on paper after\n", name,
+                     TRY(db::query_int64(conn, "SELECT COUNT(*) FROM kot_paper")));
+        }
+      }
+      rows.push_back(std::move(row));
+      return {};
+    };
+    // As the release before the paper record left it: its first start takes
+    // every ticket that waits for nothing to be on paper as sent, once.
+    TRY(first_starts("first start after the upgrade from the release before the paper record, " + year, "before-record",
+                     [](db::Connection& conn) -> base::Status {
+                       testing_support::as_release_before_paper_record(conn);
+                       return {};
+                     }));
+    // As the release that began the record left it, whose first start took
+    // only the last day's tickets: once, the older ones.
+    TRY(first_starts("first start on a file of the release that began the paper record, " + year, "began-record",
+                     [](db::Connection& conn) -> base::Status {
+                       TRY(conn.exec(
+                           "DELETE FROM kot_paper WHERE kot_item_id IN (SELECT ki.id FROM kot_items ki JOIN kots k "
+                           "ON k.id = ki.kot_id WHERE k.created_at < datetime('now','localtime','-1 day'))"));
+                       testing_support::as_release_that_began_paper_record(conn);
+                       return {};
+                     }));
+    // After a release from before the record ran the evening: its tickets.
+    TRY(
+        first_starts("first start after a release from before the paper record sent a ticket on each bill and took "
+                     "a dish back on every third, " +
+                         year,
+                     "older-evening", [](db::Connection& conn) -> base::Status {
+                       const std::int64_t changed = TRY(as_older_release_ran_the_evening(conn));
+                       fmt::print("the older release's evening on the year: {} tickets\n", changed);
+                       return {};
+                     }));
   }
 
   {

@@ -300,4 +300,20 @@ inline base::Status seed_year_people(db::Connection& conn) {
   return conn.exec("PRAGMA synchronous = FULL");
 }
 
+// The year's tickets, after seed_year: each bill sent its dishes on one
+// ticket when it was begun, served long since (100,000 tickets, 400,000
+// lines), for the benchmarks of what a start reads of them.
+inline base::Status seed_year_tickets(db::Connection& conn) {
+  TRY(conn.exec("PRAGMA synchronous = OFF"));
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(
+      conn.exec("INSERT INTO kots (order_id, kot_no, created_at, status) "
+                "SELECT id, 1 + id % 150, created_at, 'served' FROM orders ORDER BY id"));
+  TRY(
+      conn.exec("INSERT INTO kot_items (kot_id, name, qty) SELECT k.id, oi.name, oi.qty FROM order_items oi "
+                "JOIN kots k ON k.order_id = oi.order_id ORDER BY oi.id"));
+  TRY(tx.commit());
+  return conn.exec("PRAGMA synchronous = FULL");
+}
+
 }  // namespace bench

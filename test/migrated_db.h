@@ -69,6 +69,26 @@ inline void as_previous_release(db::Connection& conn) {
   if (auto set = conn.exec("PRAGMA user_version = 6;"); !set) throw std::runtime_error(set.error().text);
 }
 
+// Makes a database of today's schema one as the releases before the record
+// of what reached the kitchen's paper left it: no such record, and the
+// printed coupons unmarked, at version 8. Throws on failure.
+inline void as_release_before_paper_record(db::Connection& conn) {
+  if (auto set = conn.exec("DROP TABLE IF EXISTS kot_paper_kept; DROP TABLE kot_paper; "
+                           "UPDATE orders SET coupon_on_paper = 0; PRAGMA user_version = 8;");
+      !set) {
+    throw std::runtime_error(set.error().text);
+  }
+}
+
+// Makes a database of today's schema one as the release that began that
+// record left it: the record without how far it reaches, at version 9.
+// Throws on failure.
+inline void as_release_that_began_paper_record(db::Connection& conn) {
+  if (auto set = conn.exec("DROP TABLE IF EXISTS kot_paper_kept; PRAGMA user_version = 9;"); !set) {
+    throw std::runtime_error(set.error().text);
+  }
+}
+
 // Throws on failure, which fails the test that asked.
 inline db::Connection open_migrated_db(const std::filesystem::path& file, Journal journal = Journal::Rollback) {
   auto conn = db::Connection::open(file);

@@ -16,6 +16,7 @@
 #include "build_config.h"
 #include "core/customer_mend.h"
 #include "core/kot_holdings.h"
+#include "core/older_release_prints.h"
 #include "core/pin.h"
 #include "core/schema.h"
 #include "core/sql_text.h"
@@ -512,7 +513,10 @@ base::Status upgrade_to_version_9(db::Connection& conn) {
 // missing. The holds the releases before kept beside each route are read no
 // more; the start hands every print an earlier run left on its way to the
 // cashier (orders/print_claims.h), so nothing of them is moved here and no
-// row is rewritten.
+// row is rewritten. And how far the paper record reaches (kot_paper_kept),
+// made with the marks of what the releases before it printed on the first
+// open that finds it missing (core/older_release_prints.h), before the rule
+// triggers that hold its columns.
 
 constexpr const char* kSetVersion10Sql = "PRAGMA user_version = 10;";
 
@@ -562,16 +566,17 @@ base::Status add_kot_holdings(db::Connection& conn) {
 // What reached the kitchen's paper (orders/kot_paper.h). The releases before
 // it printed every KOT line as sent the moment it was made, unless the
 // printer failed or it waited for a counter window: on the first open that
-// finds the table missing, the recent tickets' lines that wait for neither
-// are taken to be on paper as sent. It adds rows to a new table and rewrites
-// none, so it keeps no copy of the file first.
+// finds the table missing, every ticket's lines that wait for neither are
+// taken to be on paper as sent, however old, so that the Orders screen
+// prints again what any of them put on paper, as it does for the tickets
+// this release printed. It adds rows to a new table and rewrites none, so it
+// keeps no copy of the file first.
 
 constexpr const char* kKotPaperTableSql =
     "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kot_paper')";
-constexpr auto kKotPaperFromBeforeSql = sql_join(
-    "INSERT INTO kot_paper (kot_item_id, qty) SELECT ki.id, ki.qty FROM kot_items ki JOIN kots k ON k.id = ki.kot_id "
-    "WHERE k.created_at >= datetime('now','localtime','-24 hours') AND NOT ",
-    kKotLineWaitsSql);
+constexpr auto kKotPaperFromBeforeSql =
+    sql_join("INSERT INTO kot_paper (kot_item_id, qty) SELECT ki.id, ki.qty FROM kot_items ki WHERE NOT ",
+             kKotLineWaitsSql, " ORDER BY ki.id");
 
 base::Status add_kot_paper(db::Connection& conn) {
   if (TRY(db::query_bool(conn, kKotPaperTableSql))) return {};
@@ -650,6 +655,7 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   TRY(add_kot_holdings(conn));
   TRY(add_kot_paper(conn));
   TRY(conn.exec(kSchemaPrintClaims));
+  TRY(add_kot_paper_kept(conn));
   // Without its copy no row is rewritten: the rows and the triggers stay as
   // the release before left them, and the next open tries again.
   if (rules_due && !upgraded.held_back) {
@@ -663,6 +669,8 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   TRY(note_customer_mend_waits(conn, waits ? &waits->why : nullptr));
   TRY(upgrade_to_version_9(conn));
   TRY(upgrade_to_version_10(conn));
+  // Every start, once the paper record reaches as far as this release ran.
+  TRY(take_older_release_tickets(conn));
   return upgraded;
 }
 

@@ -105,10 +105,10 @@ TEST(KotHoldingsUpgrade, TheTicketsTheKitchenCouldStillShowAreHeld) {
 
 // The upgrade that first keeps what reached the kitchen's paper: the
 // release before printed every KOT as sent unless it failed or waited for a
-// window, so the recent tickets' lines that wait for neither are on paper as
-// sent; a line waiting in the failed prints, or its ticket for a window, is
-// not, nor is a ticket older than a day. No other row changes.
-TEST(KotPaperUpgrade, TheRecentTicketsThatWaitForNothingAreOnPaperAsSent) {
+// window, so the tickets' lines that wait for neither are on paper as sent,
+// however old; a line waiting in the failed prints, or its ticket for a
+// window, is not. No other row changes.
+TEST(KotPaperUpgrade, TheTicketsThatWaitForNothingAreOnPaperAsSent) {
   testing_support::TempDir dir;
   auto conn = testing_support::open_migrated_db(dir / "lumvaro.db");
   ASSERT_TRUE(conn.exec("DROP TABLE kot_paper;"));
@@ -126,12 +126,14 @@ TEST(KotPaperUpgrade, TheRecentTicketsThatWaitForNothingAreOnPaperAsSent) {
             "103|1|NULL\n"
             "104|2|NULL\n"
             "105|1|NULL\n"
+            "201|1|NULL\n"
+            "401|1|NULL\n"
             "501|-1|NULL");
   EXPECT_EQ(rows(conn, "SELECT * FROM kot_items ORDER BY id"), kots_before);
   // Once made, the record is the program's own: a second start adds nothing.
   ASSERT_TRUE(conn.exec("DELETE FROM kot_paper WHERE kot_item_id = 101;"));
   ASSERT_TRUE(migrate_db(conn));
-  EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM kot_paper"), "4");
+  EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM kot_paper"), "6");
 }
 
 }  // namespace

@@ -776,10 +776,11 @@ TEST_F(MigrateTest, WithoutItsCopyTheUpgradeRewritesNoRow) {
 // A file of an earlier release's schema gets what the releases since added
 // and this release's version: of version 8, the take-backs' record and the
 // loyalty moves' index by order; of version 9, the claims of the prints on
-// their way and the index of the KOT lines on their way. A release of
-// either version then refuses it and its backups as a newer version's; a
-// file that already has them is raised all the same. A file whose earlier
-// steps wait for their copy keeps its version (see above).
+// their way, the index of the KOT lines on their way and how far the paper
+// record reaches. A release of either version then refuses it and its
+// backups as a newer version's; a file that already has them is raised all
+// the same. A file whose earlier steps wait for their copy keeps its version
+// (see above).
 TEST_F(MigrateTest, AFileOfAnEarlierVersionGetsThisReleasesTablesAndIndexesAndVersion) {
   struct Case {
     const char* name;
@@ -787,11 +788,12 @@ TEST_F(MigrateTest, AFileOfAnEarlierVersionGetsThisReleasesTablesAndIndexesAndVe
   };
   const Case cases[] = {
       {"as the release of version 8 left it",
-       "DROP TABLE kot_takebacks; DROP TABLE print_claims; DROP TABLE kot_paper; DROP INDEX idx_loyalty_order; "
-       "PRAGMA user_version = 8;"},
+       "DROP TABLE kot_takebacks; DROP TABLE print_claims; DROP TABLE kot_paper; DROP TABLE kot_paper_kept; "
+       "DROP INDEX idx_loyalty_order; PRAGMA user_version = 8;"},
       {"with them made under version 8", "PRAGMA user_version = 8;"},
       {"as the release of version 9 left it",
-       "DROP TABLE print_claims; DROP INDEX idx_kot_paper_printing; PRAGMA user_version = 9;"},
+       "DROP TABLE print_claims; DROP INDEX idx_kot_paper_printing; DROP TABLE kot_paper_kept; PRAGMA user_version = "
+       "9;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -528,6 +528,20 @@ CREATE TABLE IF NOT EXISTS print_claims (
 CREATE INDEX IF NOT EXISTS idx_kot_paper_printing ON kot_paper(kot_item_id) WHERE printing_qty IS NOT NULL;
 )sql";
 
+// How far the paper record reaches: the newest KOT whose paper this program
+// accounts for (orders/kot_paper.h), one row. Every KOT it makes moves it on,
+// in the transaction that makes the KOT; a KOT past it was written by an
+// older release, which keeps no paper record and printed each ticket as
+// sent. An older release runs this file's triggers too, so only the
+// program's own writes can tell its tickets apart. No reference: the KOT it
+// names may go with its order, and the number still holds.
+const std::string_view kSchemaKotPaperKept = R"sql(
+CREATE TABLE IF NOT EXISTS kot_paper_kept (
+  id INTEGER PRIMARY KEY,
+  through_kot_id INTEGER NOT NULL DEFAULT 0
+);
+)sql";
+
 const std::string_view kBillNoUniqueIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_orders_bill_no ON orders(bill_no) WHERE bill_no IS NOT NULL;";
 

@@ -49,6 +49,9 @@ extern const std::string_view kSchemaKotPaper;
 // The prints on their way, each held by one window's claim, and the index of
 // the KOT lines on their way to paper.
 extern const std::string_view kSchemaPrintClaims;
+// How far the paper record reaches: the newest KOT this program made or
+// accounted for.
+extern const std::string_view kSchemaKotPaperKept;
 // Whether the KOT line `ki` waits to print, as SQL: its ticket waits for a
 // counter window, or waits in the failed prints with this line among those
 // still to print (a list that is no list of places keeps the whole ticket).

@@ -26,7 +26,7 @@ struct RecordedSchema {
   int version = 0;
   std::string_view fingerprint;
 };
-constexpr RecordedSchema kRecordedSchema = {10, "58bf6bdca5b54384b13b627c7fad4f7e7afcc25c4518bcc6d37ad8ae80632fd5"};
+constexpr RecordedSchema kRecordedSchema = {10, "a22f5b41475f35ec206ee3634dca0b5998033bb795053ec0a3f80ca02132e458"};
 
 // A definition as SQLite keeps it, with its blanks made one: laying the
 // text out anew changes no file.

@@ -252,6 +252,9 @@ constexpr ColumnRule kColumns[] = {
     ref("print_claims", "order_id", "the order whose bill is being printed"),
     time("print_claims", "since", "the time a window took a print"),
 
+    number("kot_paper_kept", "id", K::Key, "the row's number", 1, 1),
+    of("kot_paper_kept", "through_kot_id", K::Count, "the newest KOT the paper record accounts for"),
+
     id("payments"),
     ref("payments", "order_id", "the payment's order"),
     // Counted in no mode of the day close, as before.

@@ -2,6 +2,9 @@
 
 #include <functional>
 
+#include "core/migrate.h"
+#include "migrated_db.h"
+
 #include "orders/order_test_support.h"
 #include "orders/waiter_save.h"
 
@@ -244,6 +247,80 @@ TEST_F(CouponMinimum, TheLowerMinimumOfOneCodeCounts) {
   ASSERT_TRUE(dropped) << dropped.error().text;
   EXPECT_EQ(*dropped, (DroppedCoupon{"FEST50", 30000}));
   EXPECT_EQ(rows("SELECT coupon_code, discount_amount, total FROM orders WHERE id = ?1", id), "|0|27300");
+}
+
+// A bill an older release printed with its coupon is as much in the guest's
+// hand: still open when this release first starts, it is marked as the
+// bills this release prints are, and settles at the total printed after the
+// owner raises the coupon's minimum. One saved after it printed may have
+// changed its dishes since: its coupon is judged again, as the older
+// release judged it.
+TEST_F(CouponMinimum, ABillAnOlderReleasePrintedWithItsCouponSettlesAtTheTotalPrinted) {
+  using File = std::function<void(db::Connection&, std::int64_t order)>;
+  const File this_release = [](db::Connection&, std::int64_t) {};
+  // Those releases had no mark to write.
+  const File before_the_mark = [](db::Connection& conn, std::int64_t) {
+    testing_support::as_release_before_paper_record(conn);
+  };
+  const File upgraded_by_the_release_that_began_it = [](db::Connection& conn, std::int64_t order) {
+    ASSERT_TRUE(db::execute(conn, "UPDATE orders SET coupon_on_paper = 0 WHERE id = ?1", order));
+    testing_support::as_release_that_began_paper_record(conn);
+  };
+  struct Case {
+    const char* what;
+    File printed_on;
+    bool naan_added_since;  // a Butter Naan added on that release after the print
+    std::int64_t pays;
+    std::string answer;  // "error: " and the sentence of a refused settle
+    std::string want;    // the order after: coupon|total|status|on paper
+  };
+  const Case cases[] = {
+      {"printed on the release before the mark, open across the upgrade", before_the_mark, false, 60500, "",
+       "FEAST10|60500|paid|1"},
+      {"printed on the release before the mark, on a file the release that began it upgraded",
+       upgraded_by_the_release_that_began_it, false, 60500, "", "FEAST10|60500|paid|1"},
+      {"printed on this release, the program started again", this_release, false, 60500, "", "FEAST10|60500|paid|1"},
+      {"printed on the release before the mark, a Butter Naan added there since", before_the_mark, true, 73500, "",
+       "|73500|paid|0"},
+  };
+  // T1's evening: Paneer Tikka, Paneer Butter Masala, Butter Naan and Butter
+  // Roti, ₹640 at 5 % GST; FEAST10 takes 10 % off a bill of ₹500 or more.
+  const nlohmann::json dishes = nlohmann::json::array(
+      {order_testing::line("Paneer Tikka", 26000, 1), order_testing::line("Paneer Butter Masala", 28000, 1),
+       order_testing::line("Butter Naan", 6000, 1), order_testing::line("Butter Roti", 4000, 1)});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM payments; DELETE FROM order_items; DELETE FROM kots; DELETE FROM orders; DELETE FROM coupons");
+    insert("INSERT INTO coupons (code, kind, value, min_bill) VALUES ('FEAST10', 'percent', 10, 50000)");
+    nlohmann::json bill = {{"orderType", "dine_in"}, {"tableId", t1()},         {"discountType", "percent"},
+                           {"discountValue", 10},    {"couponCode", "FEAST10"}, {"items", dishes}};
+    const std::int64_t id = save(bill)["id"];
+    bill["id"] = id;
+    ASSERT_EQ(nlohmann::json::parse(call("print_bill", nlohmann::json{{"orderId", id}}))["total"], 60500);
+    if (c.naan_added_since) {
+      const nlohmann::json stored = nlohmann::json::parse(call("get_order", nlohmann::json{{"id", id}}));
+      nlohmann::json items = nlohmann::json::array();
+      for (const auto& item : stored["items"]) {
+        nlohmann::json line = order_testing::line(item["name"].get<std::string>(), item["price"], item["qty"]);
+        line["id"] = item["id"];
+        items.push_back(line);
+      }
+      items.push_back(order_testing::line("Butter Naan", 6000, 1));
+      bill["items"] = items;
+      bill["revision"] = stored["revision"];
+      save(bill);
+    }
+    {
+      auto locked = state().lock();
+      c.printed_on(locked.db(), id);
+      ASSERT_TRUE(core::migrate_db(locked.db()));
+    }
+    exec("UPDATE coupons SET min_bill = 80000");
+    const std::string answer =
+        call("settle_order", nlohmann::json{{"orderId", id}, {"payments", {{{"mode", "cash"}, {"amount", c.pays}}}}});
+    EXPECT_EQ(answer.starts_with("error: ") ? answer : std::string(), c.answer);
+    EXPECT_EQ(rows("SELECT coupon_code, total, status, coupon_on_paper FROM orders WHERE id = ?1", id), c.want);
+  }
 }
 
 }  // namespace

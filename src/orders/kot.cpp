@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/older_release_prints.h"
 #include "core/record.h"
 #include "core/sent_line_text.h"
 #include "core/sql_text.h"
@@ -173,6 +174,9 @@ base::Result<Kot> write_kot(db::Connection& conn, std::int64_t order_id, const s
   const std::int64_t kot_no = TRY(db::query_int64(conn, kNextKotNoSql));
   TRY(db::execute(conn, kInsertKotSql, order_id, kot_no, cancels_order));
   const std::int64_t kot_id = conn.last_insert_rowid();
+  // Its paper is this program's to record; a ticket an older release writes
+  // past it was printed as sent.
+  TRY(core::account_for_kots_through(conn, kot_id));
 
   auto insert_item = TRY(conn.prepare(kInsertKotItemSql));
   auto mark_sent = TRY(conn.prepare(kMarkLineSentSql));

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "core/migrate.h"
+#include "migrated_db.h"
 #include "orders/kot_print.h"
 #include "orders/kot_test_support.h"
 #include "orders/phone_kots.h"
@@ -159,9 +161,13 @@ Act hold_passes() {
   };
 }
 
-// The program starts again.
+// The program starts again: the file's upgrade steps, then the end of the
+// prints the run before left on their way.
 Act restart() {
-  return [](Desk& desk) { return end_prints_of_last_run(desk.conn); };
+  return [](Desk& desk) -> base::Status {
+    TRY(core::migrate_db(desk.conn));
+    return end_prints_of_last_run(desk.conn);
+  };
 }
 
 // What the alerts show: each KOT with its lines and why it waits.
@@ -266,6 +272,45 @@ Act reprint(std::int64_t no, std::optional<bool> printer = true) {
       desk.slips.push_back(fmt::format("KOT #{}: {}", no, kind));
     }
     return {};
+  };
+}
+
+// Where a KOT an older release wrote went: its printer took it, failed it
+// to the alerts, or it waits for a window.
+enum class There { Printed, Failed, Waiting };
+
+// A release from before the paper record ran on this file (a downgrade and
+// back) and sent the bill's unsent changes on a KOT of its own.
+Act older(std::string bill, There there = There::Printed) {
+  return [bill = std::move(bill), there](Desk& desk) -> base::Status {
+    const std::int64_t no = TRY(desk.evening.older_kot(bill));
+    const std::int64_t id = TRY(desk.evening.kot_id(no));
+    if (there == There::Failed) return db::execute(desk.conn, "INSERT INTO unprinted_jobs (kot_id) VALUES (?1)", id);
+    if (there == There::Waiting) return db::execute(desk.conn, "INSERT INTO phone_kot_prints (kot_id) VALUES (?1)", id);
+    nlohmann::json items = nlohmann::json::array();
+    auto stmt = TRY(desk.conn.prepare("SELECT name, qty FROM kot_items WHERE kot_id = ?1 ORDER BY id"));
+    TRY(stmt.bind(1, id));
+    while (TRY(stmt.step())) items.push_back({{"name", TRY(stmt.get_text(0))}, {"qty", TRY(stmt.get_int64(1))}});
+    on_paper(desk, fmt::format("KOT #{} there", no), nlohmann::json{{"items", items}});
+    return {};
+  };
+}
+
+// The file as a release before this one left it (migrated_db.h).
+Act as_left_by(void (*release)(db::Connection&)) {
+  return [release](Desk& desk) -> base::Status {
+    release(desk.conn);
+    return {};
+  };
+}
+
+// KOT #no put on paper before the record was begun, which took the last
+// day's tickets only: the record has nothing of it.
+Act unrecorded(std::int64_t no) {
+  return [no](Desk& desk) -> base::Status {
+    return db::execute(desk.conn,
+                       "DELETE FROM kot_paper WHERE kot_item_id IN (SELECT id FROM kot_items WHERE kot_id = ?1)",
+                       TRY(desk.evening.kot_id(no)));
   };
 }
 
@@ -499,6 +544,64 @@ TEST_F(KotPaper, APrintWhoseWindowNeverReportsIsPutBeforeTheCashier) {
        {step(order("A", "T4", {{"Dal Tadka", 2}})), step(kot("A")), at_once(1, std::nullopt), window_gone(1, false),
         step(sent_ago(1, "-13 hours")), restart(), alerts(), reprint(1)},
        {"alerts: none", "KOT #1: nothing, old"},
+       ""},
+  };
+  expect_each(cases);
+}
+
+// What a release from before the paper record printed, on a file it ran on
+// (a downgrade and back) or one upgraded from it, is on paper as sent: the
+// Orders screen prints it again as a reprint and a take-back after it stops
+// what it printed; what waited there still prints by the rule, and what this
+// release never printed stays off paper.
+TEST_F(KotPaper, WhatAnOlderReleasePrintedIsOnPaperAsSent) {
+  using namespace testing::evening;
+  const Case cases[] = {
+      {"an older release sent 3 Paneer Tikka and took one back, both printed there; back here, one more taken back",
+       {step(order("A", "T2", {{"Paneer Tikka", 3}})), older("A"), step(set("A", "Paneer Tikka", 2)), older("A"),
+        restart(), step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(3)},
+       {"KOT #1 there: 3 Paneer Tikka", "KOT #2 there: -1 Paneer Tikka", "KOT #3: -1 Paneer Tikka"},
+       "1 Paneer Tikka"},
+      {"the same; back here, the Orders screen prints both tickets, and the take-back's again",
+       {step(order("A", "T2", {{"Paneer Tikka", 3}})), older("A"), step(set("A", "Paneer Tikka", 2)), older("A"),
+        restart(), reprint(1), reprint(2), reprint(2)},
+       {"KOT #1 there: 3 Paneer Tikka", "KOT #2 there: -1 Paneer Tikka", "KOT #1 REPRINT: 3 Paneer Tikka",
+        "KOT #2 REPRINT: -1 Paneer Tikka", "KOT #2 REPRINT: -1 Paneer Tikka"},
+       "2 Paneer Tikka"},
+      {"an older release's KOT failed there and waits in the alerts; pressed here",
+       {step(order("A", "T2", {{"Dal", 2}})), older("A", There::Failed), restart(), press(1)},
+       {"KOT #1 LATE: 2 Dal"},
+       "2 Dal"},
+      {"a waiter's KOT an older release left waiting for a window; a window here prints it",
+       {step(order("A", "N4", {{"Veg Crispy", 2}})), older("A", There::Waiting), restart(), window()},
+       {"KOT #1: 2 Veg Crispy"},
+       "2 Veg Crispy"},
+      {"this release sent a KOT without printing; an older release then printed one; back here, the Orders screen",
+       {step(order("A", "T1", {{"Butter Naan", 2}})), step(kot("A")), step(add("A", {{"Gulab Jamun", 1}})), older("A"),
+        restart(), reprint(1), reprint(2)},
+       {"KOT #2 there: 1 Gulab Jamun", "KOT #1 LATE: 2 Butter Naan", "KOT #2 REPRINT: 1 Gulab Jamun"},
+       "2 Butter Naan, 1 Gulab Jamun"},
+      {"printed a day and a half before the upgrade from the release before the record; the Orders screen",
+       {step(order("A", "T2", {{"Paneer Tikka", 2}})), step(kot("A")), at_once(1), step(sent_ago(1, "-30 hours")),
+        as_left_by(testing_support::as_release_before_paper_record), restart(), reprint(1)},
+       {"KOT #1: 2 Paneer Tikka", "KOT #1 REPRINT: 2 Paneer Tikka"},
+       "2 Paneer Tikka"},
+      {"printed two days before the release that began the record first ran, which took the last day's; the Orders "
+       "screen",
+       {step(order("A", "T2", {{"Paneer Tikka", 2}})), step(kot("A")), at_once(1), step(add("A", {{"Dal", 1}})),
+        step(kot("A")), at_once(2), step(sent_ago(1, "-50 hours")), unrecorded(1),
+        as_left_by(testing_support::as_release_that_began_paper_record), restart(), reprint(1)},
+       {"KOT #1: 2 Paneer Tikka", "KOT #2: 1 Dal", "KOT #1 REPRINT: 2 Paneer Tikka"},
+       "1 Dal, 2 Paneer Tikka"},
+      {"printed here a day and a half ago; the Orders screen",
+       {step(order("A", "T2", {{"Paneer Tikka", 2}})), step(kot("A")), at_once(1), step(sent_ago(1, "-30 hours")),
+        restart(), reprint(1)},
+       {"KOT #1: 2 Paneer Tikka", "KOT #1 REPRINT: 2 Paneer Tikka"},
+       "2 Paneer Tikka"},
+      {"sent here without printing a day and a half ago; the Orders screen",
+       {step(order("A", "T2", {{"Paneer Tikka", 2}})), step(kot("A")), step(sent_ago(1, "-30 hours")), restart(),
+        reprint(1)},
+       {"KOT #1: nothing, old"},
        ""},
   };
   expect_each(cases);

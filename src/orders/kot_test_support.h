@@ -166,6 +166,23 @@ class Evening {
     return {};
   }
 
+  // The bill's unsent changes on a KOT as a release from before the paper
+  // record wrote it on this file: the ticket, its lines and the lines' sent
+  // counts, with no holding and no record of what it took back (the start's
+  // reconcile makes them), and nothing said of its paper. Answers its number.
+  base::Result<std::int64_t> older_kot(const std::string& bill) {
+    const std::int64_t order = bills_.at(bill);
+    const std::int64_t no = TRY(db::query_int64(conn_, "SELECT COALESCE(MAX(kot_no), 0) + 1 FROM kots"));
+    TRY(db::execute(conn_, "INSERT INTO kots (order_id, kot_no) VALUES (?1, ?2)", order, no));
+    TRY(db::execute(conn_,
+                    "INSERT INTO kot_items (kot_id, name, qty, note) SELECT ?1, name, qty - kot_qty, note "
+                    "FROM order_items WHERE order_id = ?2 AND qty <> kot_qty ORDER BY id",
+                    conn_.last_insert_rowid(), order));
+    TRY(db::execute(conn_, "UPDATE order_items SET kot_qty = qty WHERE order_id = ?1", order));
+    TRY(db::execute(conn_, "DELETE FROM order_items WHERE order_id = ?1 AND qty = 0 AND kot_qty = 0", order));
+    return no;
+  }
+
   // The KOT's time moved back by an SQLite date modifier such as "-13 hours".
   base::Status sent_ago(std::int64_t kot_no, std::string_view age) {
     return db::execute(conn_, "UPDATE kots SET created_at = datetime('now','localtime', ?2) WHERE kot_no = ?1", kot_no,
