@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include "base/text.h"
 #include "core/app_state.h"
 #include "base/json_parse.h"
+#include "base/os_error.h"
 #include "core/migrate.h"
 #include "core/number.h"
 #include "core/settings.h"
@@ -184,7 +184,8 @@ base::Status setup_app(const host::AppHandle& app, const SetupOptions& options, 
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
-    const bool full = ec == std::errc::no_space_on_device || ec.value() == EDQUOT;
+    // std::filesystem reports the system's own errno values.
+    const bool full = base::disk_full_code(ec.value());
     return base::fail(
         base::ErrorKind::Refused, full ? base::Cause::DiskFull : base::Cause::None,
         fmt::format("Lumvaro cannot make its data folder {}: {}.", base::utf8_lossy(dir.native()), ec.message()));

@@ -18,8 +18,10 @@ std::string os_error_text(int code) {
   return std::string(message) + " (os error " + std::to_string(code) + ")";
 }
 
+bool disk_full_code(int code) { return code == ENOSPC || code == EDQUOT; }
+
 std::unexpected<Error> os_failure(int code) {
-  const Cause cause = code == ENOSPC || code == EDQUOT ? Cause::DiskFull : Cause::None;
+  const Cause cause = disk_full_code(code) ? Cause::DiskFull : Cause::None;
   return fail(ErrorKind::Refused, cause, os_error_text(code));
 }
 

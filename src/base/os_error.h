@@ -17,6 +17,9 @@
 namespace base {
 
 std::string os_error_text(int code);
+// Whether the system's `code` says the disk has no room left, or the
+// user's quota of it is spent: either way the owner frees some space.
+bool disk_full_code(int code);
 // A failure the system reported by `code`, in its words; a disk with no
 // room left (or a spent quota) is named as such beside them.
 std::unexpected<Error> os_failure(int code);

@@ -3,10 +3,11 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <cerrno>
 #include <fstream>
 #include <string>
 #include <unordered_map>
+
+#include "base/os_error.h"
 
 namespace db {
 
@@ -55,7 +56,7 @@ bool disk_is_full(sqlite3* db) {
   const int code = sqlite3_extended_errcode(db) & 0xff;
   if (code == SQLITE_FULL) return true;
   const int system = sqlite3_system_errno(db);
-  return (code == SQLITE_IOERR || code == SQLITE_CANTOPEN) && (system == ENOSPC || system == EDQUOT);
+  return (code == SQLITE_IOERR || code == SQLITE_CANTOPEN) && base::disk_full_code(system);
 }
 
 // A failure SQLite reported, with the kind its result code tells: a row that

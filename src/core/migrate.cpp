@@ -533,6 +533,13 @@ base::Status add_column_if_missing(db::Connection& conn, std::string_view table,
   return conn.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {};", table, column, declaration));
 }
 
+constexpr const char* kTableExistsSql =
+    "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1)";
+
+base::Result<bool> table_exists(db::Connection& conn, std::string_view table) {
+  return db::query_bool(conn, kTableExistsSql, table);
+}
+
 base::Status ensure_bill_no_unique(db::Connection& conn) {
   // Duplicates from an older release must not stop the program from starting:
   // it runs without the index until someone renumbers the bills.
@@ -572,14 +579,12 @@ base::Status add_kot_holdings(db::Connection& conn) {
 // this release printed. It adds rows to a new table and rewrites none, so it
 // keeps no copy of the file first.
 
-constexpr const char* kKotPaperTableSql =
-    "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kot_paper')";
 constexpr auto kKotPaperFromBeforeSql =
     sql_join("INSERT INTO kot_paper (kot_item_id, qty) SELECT ki.id, ki.qty FROM kot_items ki WHERE NOT ",
              kKotLineWaitsSql, " ORDER BY ki.id");
 
 base::Status add_kot_paper(db::Connection& conn) {
-  if (TRY(db::query_bool(conn, kKotPaperTableSql))) return {};
+  if (TRY(table_exists(conn, "kot_paper"))) return {};
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(conn.exec(kSchemaKotPaper));
   TRY(conn.exec(kKotPaperFromBeforeSql));

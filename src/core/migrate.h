@@ -86,6 +86,10 @@ base::Result<bool> rule_triggers_current(db::Connection& conn);
 base::Status add_column_if_missing(db::Connection& conn, std::string_view table, std::string_view column,
                                    std::string_view declaration);
 
+// Whether the file has `table`: a step that makes a table and marks rows as
+// it does runs once, on the first open that finds the table missing.
+base::Result<bool> table_exists(db::Connection& conn, std::string_view table);
+
 // Creates the unique bill-number index when no two orders share a bill number;
 // otherwise leaves it out without an error and tries again on the next open.
 base::Status ensure_bill_no_unique(db::Connection& conn);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/migrate.h"
 #include "core/schema.h"
 #include "core/sql_text.h"
 
@@ -9,8 +10,6 @@ namespace core {
 
 namespace {
 
-constexpr const char* kKeptTableSql =
-    "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kot_paper_kept')";
 constexpr const char* kKeptThroughSql = "SELECT through_kot_id FROM kot_paper_kept WHERE id = 1";
 constexpr const char* kNewestKotSql = "SELECT COALESCE(MAX(id), 0) FROM kots";
 constexpr const char* kKeptThroughThisSql =
@@ -48,7 +47,7 @@ base::Status account_for_kots_through(db::Connection& conn, std::int64_t kot_id)
 }
 
 base::Status add_kot_paper_kept(db::Connection& conn) {
-  if (TRY(db::query_bool(conn, kKeptTableSql))) return {};
+  if (TRY(table_exists(conn, "kot_paper_kept"))) return {};
   // All of it or nothing: a table made without its marks would keep this
   // start from ever making them.
   auto tx = TRY(db::Transaction::begin(conn));

@@ -214,7 +214,7 @@ base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span
   return slip;
 }
 
-base::Status begin_slip(db::Connection& conn, std::int64_t kot_id, const Slip& slip) {
+base::Status begin_slip(db::Connection& conn, const Slip& slip) {
   if (slip.ticket) {
     for (std::size_t i = 0; i < slip.lines.size(); ++i) {
       TRY(db::execute(conn, kPrintingSql, slip.lines[i], slip.ticket->kot.items[i].qty));

@@ -61,7 +61,7 @@ base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span
 // A window takes the slip to print: its lines are on their way to paper,
 // and what it settles is written, inside the caller's transaction. No other
 // print of the KOT is on its way then (print_claims.h).
-base::Status begin_slip(db::Connection& conn, std::int64_t kot_id, const Slip& slip);
+base::Status begin_slip(db::Connection& conn, const Slip& slip);
 
 // The window reports the KOT's print on its way: every line of it printed
 // (`unprinted` none), or all but those at the places given (empty: none

@@ -22,7 +22,6 @@ namespace {
 constexpr const char* kKotNoSql = "SELECT kot_no FROM kots WHERE id = ?1";
 constexpr const char* kInAlertsSql = "SELECT EXISTS (SELECT 1 FROM unprinted_jobs WHERE kot_id = ?1)";
 constexpr const char* kWaitsForWindowSql = "SELECT EXISTS (SELECT 1 FROM phone_kot_prints WHERE kot_id = ?1)";
-constexpr const char* kStopWaitingSql = "DELETE FROM phone_kot_prints WHERE kot_id = ?1";
 // The places of the lines that never reached paper.
 constexpr const char* kNotOnPaperSql =
     "SELECT place FROM (SELECT ki.id, ROW_NUMBER() OVER (ORDER BY ki.id) - 1 AS place, p.qty FROM kot_items ki "
@@ -70,7 +69,7 @@ base::Result<KotPrintAnswer> claim_kot_print(db::Connection& conn, std::int64_t 
                          TRY(claim_of(conn, {.kot = true, .id = kot_id}));
   if (!elsewhere) {
     const Slip slip = TRY(kot_slip(conn, kot_id, {}));
-    TRY(begin_slip(conn, kot_id, slip));
+    TRY(begin_slip(conn, slip));
     const core::OrderedJson json = slip.ticket ? ticket_json(*slip.ticket, TRY(new_claim(conn, kot_id)))
                                                : TRY(nothing_to_print_json(conn, kot_id, slip));
     out.answer = core::RawJson{base::write_json(json)};
@@ -83,7 +82,7 @@ base::Result<bool> report_kot_print_within(db::Connection& conn, std::int64_t ko
                                            std::optional<std::span<const std::int64_t>> unprinted) {
   if (!TRY(end_claim(conn, {.kot = true, .id = kot_id}, claim))) return false;
   // Printed, or in the failed prints: no window is to print it again.
-  TRY(db::execute(conn, kStopWaitingSql, kot_id));
+  TRY(stop_waiting(conn, kot_id));
   bool changed = TRY(end_slip(conn, kot_id, unprinted));
   if (unprinted) {
     TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, *unprinted));
@@ -122,9 +121,9 @@ base::Result<core::RawJson> reprint_kot(db::Connection& conn, std::int64_t kot_i
     Slip slip;
     if (!never.empty()) {
       slip = TRY(kot_slip(conn, kot_id, never));
-      TRY(begin_slip(conn, kot_id, slip));
+      TRY(begin_slip(conn, slip));
       // This window prints it now: no other waits to.
-      TRY(db::execute(conn, kStopWaitingSql, kot_id));
+      TRY(stop_waiting(conn, kot_id));
     }
     if (slip.ticket) {
       out = ticket_json(*slip.ticket, TRY(new_claim(conn, kot_id)));

@@ -46,8 +46,7 @@ base::Status to_failed_prints(db::Connection& conn, std::int64_t kot_id,
   if (TRY(kot_slip(conn, kot_id, {})).ticket) {
     TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, {}, why));
   }
-  TRY(db::execute(conn, kLeaveSql, kot_id));
-  return {};
+  return stop_waiting(conn, kot_id);
 }
 
 // The tickets no window holds that `select` finds go to the failed prints,
@@ -98,6 +97,8 @@ base::Result<bool> phone_kots_print(db::Connection& conn) {
   return db::query_bool(conn, kAnyStationSql);
 }
 
+base::Status stop_waiting(db::Connection& conn, std::int64_t kot_id) { return db::execute(conn, kLeaveSql, kot_id); }
+
 base::Result<bool> keep_phone_kot(db::Connection& conn, const Kot& kot, std::optional<std::int64_t> waiter) {
   bool changed = TRY(end_lapsed_claims_within(conn));
   if (!TRY(phone_kots_print(conn))) return TRY(send_on_printing_stopped(conn)) || changed;
@@ -134,7 +135,7 @@ base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn) {
     // one it wants nothing of is passed over for good.
     while (const auto next = TRY(db::query_optional_int64(conn, kOldestFreeSql))) {
       Slip slip = TRY(kot_slip(conn, *next, {}));
-      TRY(begin_slip(conn, *next, slip));
+      TRY(begin_slip(conn, slip));
       if (slip.ticket) {
         const auto taken = TRY(take_claim(conn, {.kot = true, .id = *next}));
         // Found free in this same step.
@@ -143,7 +144,7 @@ base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn) {
         claim.claim = *taken;
         break;
       }
-      TRY(db::execute(conn, kLeaveSql, *next));
+      TRY(stop_waiting(conn, *next));
     }
   }
   TRY(tx.commit());

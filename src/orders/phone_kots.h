@@ -57,6 +57,11 @@ inline constexpr std::string_view kPhoneKotPrintingStopped =
 // nobody would ever print it.
 base::Result<bool> phone_kots_print(db::Connection& conn);
 
+// The ticket waits for a counter window no more: a window printed it, is
+// printing it now, or it went to the failed prints. Inside the caller's
+// transaction.
+base::Status stop_waiting(db::Connection& conn, std::int64_t kot_id);
+
 // Keeps a phone's new KOT to print, inside the transaction that makes it;
 // `waiter` is the staff member who sent it. Nothing waits when the counter
 // does not print phone KOTs, and what waited goes to the failed prints, as

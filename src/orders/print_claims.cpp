@@ -9,6 +9,7 @@
 #include "core/sql_text.h"
 #include "orders/kitchen.h"
 #include "orders/kot_paper.h"
+#include "orders/phone_kots.h"
 
 namespace orders {
 
@@ -17,12 +18,9 @@ namespace {
 // A claim taken before this modifier has run out of its hold.
 const std::string kHoldModifier = fmt::format("-{} seconds", kPrintingHoldSeconds);
 
-// Every statement that finds one claim names it the same way: ?1 whether it
-// holds a KOT, ?2 its KOT's or order's id.
-constexpr char kKeySql[] = "CASE WHEN ?1 THEN kot_id ELSE order_id END = ?2";
-constexpr auto kClaimOfSql = core::sql_join("SELECT id FROM print_claims WHERE ", kKeySql);
+constexpr auto kClaimOfSql = core::sql_join("SELECT id FROM print_claims WHERE ", kUnprintedKeySql);
 constexpr const char* kTakeSql = "INSERT INTO print_claims (kot_id, order_id) VALUES (?1, ?2)";
-constexpr auto kEndSql = core::sql_join("DELETE FROM print_claims WHERE ", kKeySql, " AND id = ?3");
+constexpr auto kEndSql = core::sql_join("DELETE FROM print_claims WHERE ", kUnprintedKeySql, " AND id = ?3");
 constexpr const char* kLapsedSql =
     "SELECT id, kot_id FROM print_claims WHERE since <= datetime('now','localtime', ?1) ORDER BY id";
 constexpr const char* kEndByIdSql = "DELETE FROM print_claims WHERE id = ?1";
@@ -40,7 +38,6 @@ constexpr const char* kOnTheWaySql =
     "ORDER BY place";
 constexpr auto kInKitchenTimeSql =
     core::sql_join("SELECT EXISTS (SELECT 1 FROM kots k WHERE k.id = ?1 AND k.created_at >= ", kKitchenCutOffSql, ")");
-constexpr const char* kStopWaitingSql = "DELETE FROM phone_kot_prints WHERE kot_id = ?1";
 
 // A print of the KOT is on its way and no window will report it: the
 // failed prints keep it, with the lines that went, saying that it may not
@@ -55,7 +52,7 @@ base::Result<bool> print_fate_unknown(db::Connection& conn, std::int64_t kot_id)
     while (TRY(stmt.step())) places.push_back(TRY(stmt.get_int64(0)));
   }
   if (places.empty()) return false;
-  TRY(db::execute(conn, kStopWaitingSql, kot_id));
+  TRY(stop_waiting(conn, kot_id));
   if (!TRY(db::query_bool(conn, kInKitchenTimeSql, kot_id))) {
     TRY(drop_slip(conn, kot_id));
     return false;
@@ -71,9 +68,7 @@ base::Result<std::optional<std::int64_t>> claim_of(db::Connection& conn, const U
 
 base::Result<std::optional<std::int64_t>> take_claim(db::Connection& conn, const UnprintedKey& key) {
   if (TRY(claim_of(conn, key))) return std::optional<std::int64_t>{};
-  const std::optional<std::int64_t> kot_id = key.kot ? std::optional(key.id) : std::nullopt;
-  const std::optional<std::int64_t> order_id = key.kot ? std::nullopt : std::optional(key.id);
-  TRY(db::execute(conn, kTakeSql, kot_id, order_id));
+  TRY(db::execute(conn, kTakeSql, key.kot_id(), key.order_id()));
   return std::optional(conn.last_insert_rowid());
 }
 

@@ -27,10 +27,6 @@ namespace {
 constexpr std::string_view kKotPrefix = "kot:";
 constexpr std::string_view kBillPrefix = "bill:";
 
-// Every statement that finds one entry names it the same way: ?1 whether
-// it is a KOT, ?2 its KOT's or order's id.
-constexpr char kKeySql[] = "CASE WHEN ?1 THEN kot_id ELSE order_id END = ?2";
-
 // Held: a press holds it (print_claims.h).
 constexpr char kHeldSql[] =
     "EXISTS (SELECT 1 FROM print_claims c WHERE c.kot_id = unprinted_jobs.kot_id OR c.order_id = "
@@ -38,8 +34,8 @@ constexpr char kHeldSql[] =
 constexpr auto kEntryColumnsSql =
     core::sql_join("SELECT kot_id, order_id, lines, reason, said, ", kHeldSql, " FROM unprinted_jobs");
 constexpr auto kEntriesSql = core::sql_join(kEntryColumnsSql, " ORDER BY id");
-constexpr auto kEntryByKeySql = core::sql_join(kEntryColumnsSql, " WHERE ", kKeySql);
-constexpr auto kEntryIdSql = core::sql_join("SELECT id FROM unprinted_jobs WHERE ", kKeySql);
+constexpr auto kEntryByKeySql = core::sql_join(kEntryColumnsSql, " WHERE ", kUnprintedKeySql);
+constexpr auto kEntryIdSql = core::sql_join("SELECT id FROM unprinted_jobs WHERE ", kUnprintedKeySql);
 constexpr const char* kEntryCountSql = "SELECT COUNT(*) FROM unprinted_jobs";
 constexpr const char* kKotExistsSql = "SELECT COUNT(*) > 0 FROM kots WHERE id = ?1";
 constexpr const char* kKotLineCountSql = "SELECT COUNT(*) FROM kot_items WHERE kot_id = ?1";
@@ -57,7 +53,7 @@ constexpr const char* kCountGaveWaySql =
 constexpr const char* kGaveWaySql = "SELECT COALESCE((SELECT gave_way FROM unprinted_overflow WHERE id = 1), 0)";
 constexpr const char* kGaveWaySeenSql = "UPDATE unprinted_overflow SET gave_way = 0 WHERE gave_way <> 0";
 constexpr const char* kReleaseSql = "UPDATE unprinted_jobs SET lines = ?1, reason = ?2, said = ?3 WHERE id = ?4";
-constexpr auto kDropSql = core::sql_join("DELETE FROM unprinted_jobs WHERE ", kKeySql);
+constexpr auto kDropSql = core::sql_join("DELETE FROM unprinted_jobs WHERE ", kUnprintedKeySql);
 constexpr const char* kBillSql =
     "SELECT o.id, o.order_type, t.name, o.bill_no, o.status FROM orders o "
     "LEFT JOIN dining_tables t ON t.id = o.table_id WHERE o.id = ?1";
@@ -190,7 +186,7 @@ base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& 
   // kitchen, since the cashier prints it: what it carried is to print now.
   TRY(drop_slip(conn, kot_id));
   const Slip slip = TRY(kot_slip(conn, kot_id, stored_places(entry.lines)));
-  TRY(begin_slip(conn, kot_id, slip));
+  TRY(begin_slip(conn, slip));
   if (slip.ticket) {
     core::OrderedJson out = core::OrderedJson::object();
     out["key"] = key_text(key);
@@ -276,9 +272,7 @@ base::Result<bool> keep_unprinted_within(db::Connection& conn, const UnprintedKe
   } else {
     const std::int64_t count = TRY(db::query_int64(conn, kEntryCountSql));
     if (count >= kMaxUnprinted) TRY(give_way(conn, count - kMaxUnprinted + 1));
-    const std::optional<std::int64_t> kot_id = key.kot ? std::optional(key.id) : std::nullopt;
-    const std::optional<std::int64_t> order_id = key.kot ? std::nullopt : std::optional(key.id);
-    TRY(db::execute(conn, kInsertSql, kot_id, order_id, stored, reason, sentence));
+    TRY(db::execute(conn, kInsertSql, key.kot_id(), key.order_id(), stored, reason, sentence));
   }
   return true;
 }

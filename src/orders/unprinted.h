@@ -38,7 +38,17 @@ inline constexpr std::string_view kUnprintedChanged = "unprinted-changed";
 struct UnprintedKey {
   bool kot = false;     // a KOT; else an order's bill
   std::int64_t id = 0;  // the KOT's or the order's id
+
+  // The key as the columns of a row that names it hold it: its KOT, or its
+  // order, the other null.
+  std::optional<std::int64_t> kot_id() const { return kot ? std::optional(id) : std::nullopt; }
+  std::optional<std::int64_t> order_id() const { return kot ? std::nullopt : std::optional(id); }
 };
+
+// How every statement that finds the one row of a key, in a table with the
+// columns `kot_id` and `order_id`, names it: ?1 whether it is a KOT, ?2 its
+// KOT's or order's id.
+inline constexpr char kUnprintedKeySql[] = "CASE WHEN ?1 THEN kot_id ELSE order_id END = ?2";
 
 // "kot:12" or "bill:34"; anything else is refused as input.
 base::Result<UnprintedKey> read_unprinted_key(std::string_view key);

@@ -344,7 +344,9 @@ TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
       // Printed at once, the bill printer taking none of it, or only the station's part.
       const auto fails = [&](std::int64_t kot_id, const std::vector<std::int64_t>& unprinted) {
         const json claimed = json::parse(claim_kot_print(locked.db(), kot_id, PrintWhen::Asked).value().answer.text);
-        if (claimed.contains("kot")) ASSERT_TRUE(report_kot_print(locked.db(), kot_id, claimed["claim"], unprinted));
+        if (claimed.contains("kot")) {
+          ASSERT_TRUE(report_kot_print(locked.db(), kot_id, claimed["claim"], unprinted));
+        }
       };
       fails(evening.kot_id(1).value(), c.still);
       for (const auto& step : c.steps) {
