@@ -10,6 +10,7 @@ import {
   assert,
   counterPage,
   fakePrinter,
+  focusSettled,
   freePort,
   launchBrowser,
   orderInput,
@@ -665,6 +666,7 @@ try {
       const discountDialog = dialog('Discount / offer');
       const applyFest = async () => {
         await page.keyboard.press('F7');
+        await focusSettled(discountDialog);
         await discountDialog.getByRole('textbox', { name: 'Coupon code' }).fill('FEST50');
         await discountDialog.getByRole('button', { name: 'Apply', exact: true }).click();
       };
@@ -1508,6 +1510,7 @@ try {
       coupon = await call('crud_save', { table: 'coupons', row });
       await openTable();
       await page.keyboard.press('F7');
+      await focusSettled(discount);
       await discount.getByRole('textbox', { name: 'Coupon code' }).fill('SAVE10');
       await discount.getByRole('button', { name: 'Apply', exact: true }).click();
       await closedDialogs();

@@ -46,6 +46,16 @@ export async function until(check, what, ms = 10_000, everyMs = 100) {
 }
 
 /**
+ * Waits until `dialog` (a locator) holds the focus. A dialog gives its first focus on the frame
+ * after it opens, and may give it to another field than the first: what is typed before then can
+ * land in the field that takes the focus, as no cashier, who sees the dialog only after that
+ * frame, would ever find it.
+ */
+export async function focusSettled(dialog) {
+  await until(() => dialog.evaluate((box) => box.contains(document.activeElement)), 'the dialog to take the focus');
+}
+
+/**
  * The window's link opener is not there in headless mode: its calls are caught
  * where the page hands them over and answered as the window would. Answers the
  * addresses opened so far, in order, and a wait for the one opened after the

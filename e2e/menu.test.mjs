@@ -4,7 +4,7 @@
 // a coupon made in Settings applied on a bill.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
+import { assert, counterPage, focusSettled, launchBrowser, ownerPin, pageAddress, shots, screenSmallTapTargets, startProgram, stepRunner } from './harness.mjs';
 
 const program = await startProgram();
 const { call } = program;
@@ -173,6 +173,7 @@ try {
     // 90 + 15 = 105; 20% off is 21.
     await page.getByRole('button', { name: 'Discount' }).click();
     const discount = dialog('Discount / offer');
+    await focusSettled(discount);
     await discount.getByRole('textbox', { name: 'Coupon code' }).fill('chaat20');
     await discount.getByRole('button', { name: 'Apply', exact: true }).click();
     await discount.waitFor({ state: 'detached' });
