@@ -156,10 +156,7 @@ base::Status save_recipe(db::Connection& conn, std::int64_t item_id, const std::
 }
 
 base::Result<std::vector<std::int64_t>> recipe_item_ids(db::Connection& conn) {
-  auto stmt = TRY(conn.prepare(kRecipeItemIdsSql));
-  std::vector<std::int64_t> ids;
-  while (TRY(stmt.step())) ids.push_back(TRY(stmt.get_int64(0)));
-  return ids;
+  return db::query_int64s(conn, kRecipeItemIdsSql);
 }
 
 std::string recipe_json(const std::vector<RecipeLine>& lines) {

@@ -217,13 +217,6 @@ base::Result<std::map<std::string, std::vector<std::int64_t>>> version_7_mends(d
   return mended;
 }
 
-base::Result<std::vector<std::int64_t>> ids_of(db::Connection& conn, std::string_view sql) {
-  std::vector<std::int64_t> ids;
-  auto stmt = TRY(conn.prepare(sql));
-  while (TRY(stmt.step())) ids.push_back(TRY(stmt.get_int64(0)));
-  return ids;
-}
-
 base::Result<Kept> read_kept(db::Connection& copy, const std::set<std::int64_t>& examined,
                              std::set<std::int64_t>& long_phones) {
   Kept kept;
@@ -314,7 +307,7 @@ base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKe
   }
 
   std::set<std::int64_t> examined;
-  for (const std::int64_t id : TRY(ids_of(conn, kOrdersOffTheirPhoneSql))) examined.insert(id);
+  for (const std::int64_t id : TRY(db::query_int64s(conn, kOrdersOffTheirPhoneSql))) examined.insert(id);
   {
     auto stmt = TRY(conn.prepare(kOrdersOfCustomerSql));
     for (const auto& [holder, endings] : endings_of_holder) {
@@ -425,7 +418,7 @@ base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKe
     const Customer& owner = customers.at(*own);
     if (*own == order.customer && phone == owner.phone) continue;
     if (*own != order.customer && !redeeming) {
-      const std::vector<std::int64_t> ids = TRY(ids_of(conn, kRedeemingOrdersSql));
+      const std::vector<std::int64_t> ids = TRY(db::query_int64s(conn, kRedeemingOrdersSql));
       redeeming.emplace(ids.begin(), ids.end());
     }
     if (*own != order.customer && redeeming->contains(id)) {

@@ -232,6 +232,15 @@ base::Result<bool> query_bool(Connection& conn, std::string_view sql, const A&..
   return query_row(
       conn, sql, [](Statement& s) { return s.get_bool(0); }, args...);
 }
+// The first column of every row the query yields, in order.
+template <class... A>
+base::Result<std::vector<std::int64_t>> query_int64s(Connection& conn, std::string_view sql, const A&... args) {
+  auto stmt = TRY(conn.prepare(sql));
+  TRY(stmt.bind_all(args...));
+  std::vector<std::int64_t> out;
+  while (TRY(stmt.step())) out.push_back(TRY(stmt.get_int64(0)));
+  return out;
+}
 // Runs one statement with its parameters.
 template <class... A>
 base::Status execute(Connection& conn, std::string_view sql, const A&... args) {

@@ -116,13 +116,7 @@ base::Status save_links(db::Connection& conn, std::int64_t item_id, const std::v
 }  // namespace
 
 base::Status delete_variants_except(db::Connection& conn, std::int64_t item_id, const std::vector<std::int64_t>& kept) {
-  std::vector<std::int64_t> stored;
-  {
-    auto stmt = TRY(conn.prepare(kVariantIdsOfItemSql));
-    TRY(stmt.bind_all(item_id));
-    while (TRY(stmt.step())) stored.push_back(TRY(stmt.get_int64(0)));
-  }
-  for (std::int64_t id : stored) {
+  for (std::int64_t id : TRY(db::query_int64s(conn, kVariantIdsOfItemSql, item_id))) {
     if (std::find(kept.begin(), kept.end(), id) == kept.end()) TRY(db::execute(conn, kDeleteVariantSql, id));
   }
   return {};

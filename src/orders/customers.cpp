@@ -168,9 +168,7 @@ base::Result<CustomerPage> customer_page(db::Connection& conn, std::string_view 
   std::vector<std::int64_t> matching;
   std::size_t matched = everyone ? static_cast<std::size_t>(TRY(db::query_int64(conn, kCustomerCountSql))) : 0;
   if (!everyone || matched <= kSortAllMatches) {
-    auto stmt = TRY(conn.prepare(kMatchingCustomersSql));
-    TRY(stmt.bind(1, pattern));
-    while (TRY(stmt.step())) matching.push_back(TRY(stmt.get_int64(0)));
+    matching = TRY(db::query_int64s(conn, kMatchingCustomersSql, pattern));
     matched = matching.size();
   }
   std::vector<std::int64_t> chosen;

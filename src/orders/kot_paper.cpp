@@ -111,14 +111,6 @@ base::Result<std::vector<Took>> took(db::Connection& conn, std::int64_t line) {
   return out;
 }
 
-base::Result<std::vector<std::int64_t>> ids(db::Connection& conn, std::string_view sql, std::int64_t id) {
-  auto stmt = TRY(conn.prepare(sql));
-  TRY(stmt.bind(1, id));
-  std::vector<std::int64_t> out;
-  while (TRY(stmt.step())) out.push_back(TRY(stmt.get_int64(0)));
-  return out;
-}
-
 void add_number(std::vector<std::int64_t>& numbers, std::int64_t number) {
   if (std::ranges::find(numbers, number) == numbers.end()) numbers.push_back(number);
 }
@@ -199,7 +191,8 @@ base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span
     } else {
       if (served || line.on_paper || line.held == 0) continue;
       item.qty = line.held;
-      for (const std::int64_t id : TRY(ids(conn, kOpenTakebacksOfSql, line.id))) slip.left_off.push_back(id);
+      const std::vector<std::int64_t> open = TRY(db::query_int64s(conn, kOpenTakebacksOfSql, line.id));
+      slip.left_off.insert(slip.left_off.end(), open.begin(), open.end());
     }
     if (item.qty == 0) continue;
     ticket.kot.items.push_back(std::move(item));
@@ -262,8 +255,9 @@ base::Result<bool> end_slip(db::Connection& conn, std::int64_t kot_id,
   // The take-backs to print again, by their tickets.
   std::map<std::int64_t, std::vector<std::int64_t>> due;
   for (const std::int64_t line : printed) {
-    auto taking_lines = TRY(ids(conn, kDueAgainFromSql, line));
-    for (const std::int64_t taking : TRY(ids(conn, kDueAgainTakingSql, line))) taking_lines.push_back(taking);
+    auto taking_lines = TRY(db::query_int64s(conn, kDueAgainFromSql, line));
+    const std::vector<std::int64_t> taking_more = TRY(db::query_int64s(conn, kDueAgainTakingSql, line));
+    taking_lines.insert(taking_lines.end(), taking_more.begin(), taking_more.end());
     for (const std::int64_t taking : taking_lines) {
       auto stmt = TRY(conn.prepare(kDueAgainPlaceSql));
       TRY(stmt.bind(1, taking));

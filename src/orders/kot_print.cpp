@@ -35,15 +35,6 @@ core::OrderedJson ticket_json(const KitchenTicket& ticket, std::int64_t claim) {
   return out;
 }
 
-// The claim of a slip just begun: its lines are on their way to paper until
-// the window reports, naming it.
-base::Result<std::int64_t> new_claim(db::Connection& conn, std::int64_t kot_id) {
-  const auto claim = TRY(take_claim(conn, {.kot = true, .id = kot_id}));
-  // Every route asks whether a claim holds it first, in the same step.
-  if (!claim) return base::conflict(fmt::format("KOT {} is being printed by another counter window.", kot_id));
-  return *claim;
-}
-
 base::Result<std::int64_t> kot_no(db::Connection& conn, std::int64_t kot_id) {
   const auto no = TRY(db::query_optional_int64(conn, kKotNoSql, kot_id));
   if (!no) return base::not_found("KOT", kot_id);
@@ -70,8 +61,9 @@ base::Result<KotPrintAnswer> claim_kot_print(db::Connection& conn, std::int64_t 
   if (!elsewhere) {
     const Slip slip = TRY(kot_slip(conn, kot_id, {}));
     TRY(begin_slip(conn, slip));
-    const core::OrderedJson json = slip.ticket ? ticket_json(*slip.ticket, TRY(new_claim(conn, kot_id)))
-                                               : TRY(nothing_to_print_json(conn, kot_id, slip));
+    const core::OrderedJson json = slip.ticket
+                                       ? ticket_json(*slip.ticket, TRY(take_claim(conn, {.kot = true, .id = kot_id})))
+                                       : TRY(nothing_to_print_json(conn, kot_id, slip));
     out.answer = core::RawJson{base::write_json(json)};
   }
   TRY(tx.commit());
@@ -112,12 +104,7 @@ base::Result<core::RawJson> reprint_kot(db::Connection& conn, std::int64_t kot_i
     out["kind"] = "alerts";
     out["key"] = fmt::format("kot:{}", kot_id);
   } else {
-    std::vector<std::int64_t> never;
-    {
-      auto stmt = TRY(conn.prepare(kNotOnPaperSql));
-      TRY(stmt.bind(1, kot_id));
-      while (TRY(stmt.step())) never.push_back(TRY(stmt.get_int64(0)));
-    }
+    const std::vector<std::int64_t> never = TRY(db::query_int64s(conn, kNotOnPaperSql, kot_id));
     Slip slip;
     if (!never.empty()) {
       slip = TRY(kot_slip(conn, kot_id, never));
@@ -126,7 +113,7 @@ base::Result<core::RawJson> reprint_kot(db::Connection& conn, std::int64_t kot_i
       TRY(stop_waiting(conn, kot_id));
     }
     if (slip.ticket) {
-      out = ticket_json(*slip.ticket, TRY(new_claim(conn, kot_id)));
+      out = ticket_json(*slip.ticket, TRY(take_claim(conn, {.kot = true, .id = kot_id})));
       out["kind"] = "claimed";
     } else if (auto paper = TRY(kot_on_paper(conn, kot_id))) {
       out["kind"] = "paper";

@@ -137,11 +137,8 @@ base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn) {
       Slip slip = TRY(kot_slip(conn, *next, {}));
       TRY(begin_slip(conn, slip));
       if (slip.ticket) {
-        const auto taken = TRY(take_claim(conn, {.kot = true, .id = *next}));
-        // Found free in this same step.
-        if (!taken) return base::conflict("A waiting KOT was taken by another counter window.");
+        claim.claim = TRY(take_claim(conn, {.kot = true, .id = *next}));
         claim.kot = std::move(slip.ticket);
-        claim.claim = *taken;
         break;
       }
       TRY(stop_waiting(conn, *next));

@@ -45,12 +45,7 @@ constexpr auto kInKitchenTimeSql =
 // to cook from is let go as never printed, as every slip of it would be
 // nothing now. Answers whether the failed prints changed.
 base::Result<bool> print_fate_unknown(db::Connection& conn, std::int64_t kot_id) {
-  std::vector<std::int64_t> places;
-  {
-    auto stmt = TRY(conn.prepare(kOnTheWaySql));
-    TRY(stmt.bind(1, kot_id));
-    while (TRY(stmt.step())) places.push_back(TRY(stmt.get_int64(0)));
-  }
+  const std::vector<std::int64_t> places = TRY(db::query_int64s(conn, kOnTheWaySql, kot_id));
   if (places.empty()) return false;
   TRY(stop_waiting(conn, kot_id));
   if (!TRY(db::query_bool(conn, kInKitchenTimeSql, kot_id))) {
@@ -66,10 +61,13 @@ base::Result<std::optional<std::int64_t>> claim_of(db::Connection& conn, const U
   return db::query_optional_int64(conn, kClaimOfSql, key.kot, key.id);
 }
 
-base::Result<std::optional<std::int64_t>> take_claim(db::Connection& conn, const UnprintedKey& key) {
-  if (TRY(claim_of(conn, key))) return std::optional<std::int64_t>{};
+base::Result<std::int64_t> take_claim(db::Connection& conn, const UnprintedKey& key) {
+  if (TRY(claim_of(conn, key))) {
+    return base::conflict(fmt::format("{} {} is being printed by another counter window.",
+                                      key.kot ? "KOT" : "The bill of order", key.id));
+  }
   TRY(db::execute(conn, kTakeSql, key.kot_id(), key.order_id()));
-  return std::optional(conn.last_insert_rowid());
+  return conn.last_insert_rowid();
 }
 
 base::Result<bool> end_claim(db::Connection& conn, const UnprintedKey& key, std::int64_t claim) {
@@ -102,12 +100,7 @@ base::Result<bool> end_lapsed_claims(db::Connection& conn) {
 base::Status end_prints_of_last_run(db::Connection& conn) {
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(conn.exec(kEndAllSql));
-  std::vector<std::int64_t> left;
-  {
-    auto stmt = TRY(conn.prepare(kLeftOnTheWaySql));
-    while (TRY(stmt.step())) left.push_back(TRY(stmt.get_int64(0)));
-  }
-  for (const std::int64_t kot_id : left) TRY(print_fate_unknown(conn, kot_id));
+  for (const std::int64_t kot_id : TRY(db::query_int64s(conn, kLeftOnTheWaySql))) TRY(print_fate_unknown(conn, kot_id));
   return tx.commit();
 }
 

@@ -44,9 +44,10 @@ inline constexpr std::string_view kPrintMayNotHavePrinted =
 base::Result<std::optional<std::int64_t>> claim_of(db::Connection& conn, const UnprintedKey& key);
 
 // A claim of `key` for the window that prints it now, inside the caller's
-// transaction: its number, which the window's report names; none when
-// another claim holds it.
-base::Result<std::optional<std::int64_t>> take_claim(db::Connection& conn, const UnprintedKey& key);
+// transaction: its number, which the window's report names. Every route
+// finds the print free (claim_of) in the same step first: another claim
+// that holds it is a conflict.
+base::Result<std::int64_t> take_claim(db::Connection& conn, const UnprintedKey& key);
 
 // A window reports, naming its claim: when `claim` is the one that holds
 // `key`, it ends, and true; otherwise false, and nothing changes. Inside the

@@ -167,13 +167,6 @@ base::Result<std::optional<core::OrderedJson>> entry_json(db::Connection& conn, 
   return std::make_optional(std::move(out));
 }
 
-// The press's claim, taken in the step that found the entry free.
-base::Result<std::int64_t> pressed(db::Connection& conn, const UnprintedKey& key) {
-  const auto claim = TRY(take_claim(conn, key));
-  if (!claim) return base::conflict(fmt::format("{} is being printed by another counter window.", key_text(key)));
-  return *claim;
-}
-
 // A KOT pressed in the alerts prints the slip of its lines still to print,
 // which is on its way to paper from now, under the press's claim. When that
 // is nothing, the entry goes and the answer says why instead, for the
@@ -196,7 +189,7 @@ base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& 
     out["reason"] = entry.reason;
     out["said"] = entry.said;
     out["printing"] = true;
-    out["claim"] = TRY(pressed(conn, key));
+    out["claim"] = TRY(take_claim(conn, key));
     return std::make_optional(std::move(out));
   }
   TRY(db::execute(conn, kDropSql, key.kot, key.id));
@@ -306,7 +299,7 @@ base::Result<UnprintedClaim> claim_unprinted(db::Connection& conn, const Unprint
     shown = TRY(claimed_kot_json(conn, *entry));
   } else if (entry && (shown = TRY(entry_json(conn, *entry)))) {
     (*shown)["printing"] = true;
-    (*shown)["claim"] = TRY(pressed(conn, key));
+    (*shown)["claim"] = TRY(take_claim(conn, key));
   }
   // An entry whose KOT or order is gone has nothing to print.
   if (shown) {

@@ -165,11 +165,12 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
           show(unwantedText(claimed.unwanted, tt));
           return 'none';
         }
+        // No claim: the entry is this window's own, which no other window holds.
         const { entry, claim = null } = claimed;
         const outcome = await printOnce(entry);
         if (outcome.printed) {
           // The program records what this put on the kitchen's paper, under this press's claim.
-          if (own || claim === null) dispatch({ type: 'unsavedLeft', key });
+          if (claim === null) dispatch({ type: 'unsavedLeft', key });
           else await api.dropUnprinted(key, true, claim);
           if (outcome.failedStations.length) {
             const { t: tt, toast: show } = latest.current;
@@ -177,7 +178,7 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
           }
           return 'printed';
         }
-        if (own || claim === null) {
+        if (claim === null) {
           dispatch({ type: 'unsaved', job: outcome.job, reason: outcome.reason });
         } else {
           const { reason, said } = storedReason(outcome.reason);
