@@ -366,7 +366,12 @@ base::Status HeadlessProcess::spawn(const std::filesystem::path& binary, const s
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  if (stderr_file_) {
+    // The pipe's writing end goes unused, so the drain reads its end at once.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_file_->c_str(), O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  }
   pid_t pid = -1;
   // Found on the PATH when it is a tool that starts the program.
   const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());

@@ -109,6 +109,10 @@ class HeadlessProcess {
   // a benchmark that times a start of a program that may be slow to start.
   void set_start_patience(std::chrono::seconds patience) { start_patience_ = patience; }
 
+  // Sends the program's standard error to `file` (a full disk's /dev/full,
+  // say) from the next start on, rather than reading it.
+  void send_stderr_to(std::filesystem::path file) { stderr_file_ = std::move(file); }
+
   // Starts `binary --headless` with LUMVARO_DATA_DIR=data_dir and `extra_env`
   // on top of this process's environment, then waits up to 10 s for the
   // address line on its standard output. On failure the error names what
@@ -155,6 +159,7 @@ class HeadlessProcess {
 
   pid_t pid_ = -1;
   std::chrono::seconds start_patience_{10};
+  std::optional<std::filesystem::path> stderr_file_;
   std::optional<int> exit_status_;
   std::uint16_t port_ = 0;
   std::string token_;

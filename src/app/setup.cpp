@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/console.h"
 #include "base/text.h"
 #include "core/app_state.h"
 #include "base/json_parse.h"
@@ -62,7 +63,7 @@ void report_held_back(db::Connection& conn, const std::optional<core::HeldBack>&
   }
   const std::string message =
       fmt::format("Lumvaro {}, because no copy of the database could be kept first: {}", what, held->why.text);
-  fmt::print(stderr, "{}\n", message);
+  base::print_line(stderr, "{}", message);
   safety::record_telemetry(conn, "upgrade_held_back", message, "", nlohmann::json::object());
 }
 
@@ -92,7 +93,7 @@ void import_crash_reports(db::Connection& conn, const fs::path& dir) {
       // The file goes either way, so a report that cannot be queued is told
       // on standard error rather than lost without a word.
       if (auto queued = safety::queue_payload(conn, *text); !queued) {
-        fmt::print(stderr, "The crash report {} could not be queued: {}\n", entry.string(), queued.error());
+        base::print_line(stderr, "The crash report {} could not be queued: {}", entry.string(), queued.error());
       }
     }
     // unlink, not remove: a folder in there stays.
@@ -234,7 +235,8 @@ void on_run_event(const host::AppHandle& app, Services& services, bool is_exit_e
   services.network.stop_keeping_counts();
   // The marker goes only once lumvaro.db alone holds every saved change.
   if (auto state = app.state()) {
-    if (auto closed = state->close(); !closed) fmt::print(stderr, "Closing the database failed: {}\n", closed.error());
+    if (auto closed = state->close(); !closed)
+      base::print_line(stderr, "Closing the database failed: {}", closed.error());
   }
   if (services.data_dir) {
     std::error_code ec;

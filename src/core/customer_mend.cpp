@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "base/console.h"
 #include "base/json_parse.h"
 #include "base/json_write.h"
 #include "base/text.h"
@@ -342,7 +343,7 @@ base::Result<CustomerMend> plan_customer_mend(db::Connection& conn, const FindKe
         examined.insert(long_phones.begin(), long_phones.end());
         mend.copy_read = true;
       } else {
-        fmt::print(stderr, "The copy {} could not be read for the customers' mend: {}\n", *name, read.error());
+        base::print_line(stderr, "The copy {} could not be read for the customers' mend: {}", *name, read.error());
       }
     }
   }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/console.h"
 #include "base/json_parse.h"
 #include "base/text.h"
 #include "core/number.h"
@@ -969,7 +970,7 @@ const ColumnRule& column_rule(std::string_view table, std::string_view column) {
   for (const ColumnRule& rule : kColumns) {
     if (rule.table == table && rule.column == column) return rule;
   }
-  fmt::print(stderr, "No rule for the column {}.{}\n", table, column);
+  base::print_line(stderr, "No rule for the column {}.{}", table, column);
   std::abort();
 }
 

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/console.h"
 #include "base/fatal.h"
 #include "base/os_error.h"
 #include "base/text.h"
@@ -477,11 +478,11 @@ void auto_backup_if_due(core::AppState& state) {
     return backup_is_due(locked.db());
   }();
   if (!due) {
-    fmt::print(stderr, "auto backup failed: {}\n", due.error());
+    base::print_line(stderr, "auto backup failed: {}", due.error());
     return;
   }
   if (!*due) return;
-  if (auto done = backup_now(state); !done) fmt::print(stderr, "auto backup failed: {}\n", done.error());
+  if (auto done = backup_now(state); !done) base::print_line(stderr, "auto backup failed: {}", done.error());
 }
 
 struct BackupSchedule::Timer : std::enable_shared_from_this<Timer> {
@@ -560,7 +561,7 @@ void backup_check(core::AppState& state, bool& leftovers_removed, const std::fun
     auto locked = state.lock();
     auto read = core::get_setting(locked.db(), "backup_dir");
     if (!read) {
-      fmt::print(stderr, "auto backup failed: {}\n", read.error());
+      base::print_line(stderr, "auto backup failed: {}", read.error());
       return;
     }
     configured = std::move(*read);
@@ -575,7 +576,7 @@ void backup_check(core::AppState& state, bool& leftovers_removed, const std::fun
   }
   if (folder && data_dir) {
     if (auto moved = move_before_upgrade_copies(*data_dir, *folder); !moved) {
-      fmt::print(stderr, "A copy kept before an upgrade stays in the data folder for now: {}\n", moved.error());
+      base::print_line(stderr, "A copy kept before an upgrade stays in the data folder for now: {}", moved.error());
     }
   }
   auto_backup_if_due(state);
@@ -584,7 +585,8 @@ void backup_check(core::AppState& state, bool& leftovers_removed, const std::fun
   if (folder && data_dir) {
     auto done = mend_customers_with_copies(state, *data_dir, *folder);
     if (!done) {
-      fmt::print(stderr, "The mend of the customers with the kept copies waits for the next check: {}\n", done.error());
+      base::print_line(stderr, "The mend of the customers with the kept copies waits for the next check: {}",
+                       done.error());
     } else if (done->outcome == core::LaterMend::Done && mended) {
       mended();
     }

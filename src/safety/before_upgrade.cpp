@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/console.h"
 #include "safety/backup.h"
 #include "safety/temp_file.h"
 
@@ -58,7 +59,7 @@ base::Status write_record(const fs::path& data_dir, const Record& record) {
 // off before its rewrite would keep another.
 void record_copy(const fs::path& data_dir, const Record& record) {
   if (auto recorded = write_record(data_dir, record); !recorded) {
-    fmt::print(stderr, "The copy kept before the upgrade was not recorded: {}\n", recorded.error());
+    base::print_line(stderr, "The copy kept before the upgrade was not recorded: {}", recorded.error());
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/console.h"
 #include "base/text.h"
 #include "build_config.h"
 #include "base/json_parse.h"
@@ -58,12 +59,12 @@ void record_telemetry(db::Connection& conn, std::string_view kind, std::string_v
                                         context, unix_now_string());
   // No caller waits on a report, but a lost one is told on standard error.
   if (auto queued = queue_payload(conn, text); !queued) {
-    fmt::print(stderr, "A {} report could not be queued: {}\n", kind, queued.error());
+    base::print_line(stderr, "A {} report could not be queued: {}", kind, queued.error());
   }
   // Trim even when the insert failed: the queue must not grow without bound
   // while the page is offline for weeks.
   if (auto trimmed = db::execute(conn, kTrimQueueSql, kQueueMaxRows); !trimmed) {
-    fmt::print(stderr, "The report queue could not be trimmed: {}\n", trimmed.error());
+    base::print_line(stderr, "The report queue could not be trimmed: {}", trimmed.error());
   }
 }
 

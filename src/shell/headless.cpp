@@ -20,6 +20,7 @@
 #include <set>
 #include <vector>
 
+#include "base/console.h"
 #include "base/beast_text.h"
 #include "base/secret.h"
 #include "base/text.h"
@@ -549,7 +550,7 @@ int run_headless(const host::AppHandle& app, const HeadlessOptions& options, hos
 
   auto token = base::random_hex(kTokenBytes);
   if (!token) {
-    fmt::print(stderr, "Failed to start the command bridge: {}\n", token.error());
+    base::print_line(stderr, "Failed to start the command bridge: {}", token.error());
     return 1;
   }
   Bridge bridge(ioc, app, options, std::move(invoke), std::move(on_event), *token);
@@ -557,15 +558,14 @@ int run_headless(const host::AppHandle& app, const HeadlessOptions& options, hos
   // threads must stop handing work to a loop that is going away.
   const GateCloser gate_closer(bridge.gate());
   if (auto listening = bridge.listen(options.port); !listening) {
-    fmt::print(stderr, "Failed to start the command bridge: {}\n", listening.error());
+    base::print_line(stderr, "Failed to start the command bridge: {}", listening.error());
     return 1;
   }
 
   connect_core(app.core(), bridge.gate());
   if (!run_setup(setup, app)) return 1;
 
-  fmt::print(stdout, "http://127.0.0.1:{}/?token={}\n", bridge.port(), bridge.token());
-  std::fflush(stdout);
+  base::print_line(stdout, "http://127.0.0.1:{}/?token={}", bridge.port(), bridge.token());
   if (options.on_listening) options.on_listening(bridge.port(), bridge.token());
 
   bridge.start();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/console.h"
 #include "base/url_text.h"
 
 namespace shell {
@@ -108,8 +109,7 @@ base::Status run_setup(const SetupHook& setup, const host::AppHandle& app) {
   if (!setup) return {};
   auto status = setup(app);
   if (!status) {
-    fmt::print(stderr, "{}\n", status.error());
-    std::fflush(stderr);
+    base::print_line(stderr, "{}", status.error());
   }
   return status;
 }

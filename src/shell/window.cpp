@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/console.h"
 #include "base/text.h"
 #include "base/url_text.h"
 #include "shell/command_protocol.h"
@@ -403,8 +404,8 @@ gboolean WindowShell::on_web_process_terminated(WebKitWebView*, WebKitWebProcess
                                                 gpointer self) {
   auto* shell = static_cast<WindowShell*>(self);
   shell->page_running_ = false;
-  fmt::print(stderr, "The page stopped ({})\n",
-             reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "its process ended");
+  base::print_line(stderr, "The page stopped ({})",
+                   reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "its process ended");
   return FALSE;
 }
 
@@ -428,7 +429,7 @@ gboolean WindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
   if (address && followed && opener_scope_allows(address)) {
     static_cast<WindowShell*>(self)->open_url(address, host::Reply([](host::Answer answer) {
                                                 if (answer.kind == host::Answer::Kind::Error)
-                                                  fmt::print(stderr, "{}\n", answer.text);
+                                                  base::print_line(stderr, "{}", answer.text);
                                               }));
   }
   return TRUE;
@@ -696,7 +697,7 @@ void WindowShell::restart(host::Reply reply) {
   argv.push_back(nullptr);
   execv(kSelf, argv.data());
   // The exit handler has run; this process cannot go on as if nothing happened.
-  fmt::print(stderr, "Lumvaro could not start again: {}\n", std::strerror(errno));
+  base::print_line(stderr, "Lumvaro could not start again: {}", std::strerror(errno));
   std::_Exit(1);
 }
 
@@ -715,7 +716,7 @@ int run_window(const host::AppHandle& app, const WindowOptions& options, host::I
   g_set_prgname("lumvaro");
   g_set_application_name("Lumvaro");
   if (!gtk_init_check(nullptr, nullptr)) {
-    fmt::print(stderr, "Cannot open the display; use --headless where there is none.\n");
+    base::print_line(stderr, "Cannot open the display; use --headless where there is none.");
     return 1;
   }
   // Held for the whole run: no other thread can then take the main context
