@@ -16,6 +16,7 @@ import {
   orderInput,
   ownerPin,
   pageAddress,
+  phoneClient,
   shots,
   startProgram,
   stepRunner,
@@ -118,16 +119,7 @@ const runningOrder = (tableName, lines) => call('save_order', { input: dineInInp
 const lineNames = (order) => order.items.filter((line) => line.qty > 0).map((line) => `${line.name}×${line.qty}`).sort();
 
 /** A waiter phone's request to the restaurant-network service; answers the JSON reply. */
-async function phoneCall(method, path, body) {
-  const res = await fetch(lanBase + path, {
-    method,
-    headers: { 'content-type': 'application/json', 'x-pin': kWaiterPin },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await res.text();
-  assert(res.ok, `${path}: ${res.status} ${answer}`);
-  return JSON.parse(answer);
-}
+const phoneCall = phoneClient(lanPort, kWaiterPin);
 
 let page;
 try {

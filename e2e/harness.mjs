@@ -384,6 +384,24 @@ export async function countPrints(page) {
 }
 
 /**
+ * A waiter phone signed in with `pin`, as the restaurant-network service on
+ * `port` sees it: `(method, path, body)` answers the JSON reply, and fails on
+ * a refusal.
+ */
+export function phoneClient(port, pin) {
+  return async (method, path, body) => {
+    const res = await fetch(`http://127.0.0.1:${port}${path}`, {
+      method,
+      headers: { 'content-type': 'application/json', 'x-pin': pin },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await res.text();
+    assert(res.ok, `${path}: ${res.status} ${answer}`);
+    return JSON.parse(answer);
+  };
+}
+
+/**
  * An order as the billing screen saves it: no discount, charges or customer unless `fields`
  * say so; `lines` are [menu item, quantity, note?].
  */

@@ -4,16 +4,32 @@
 // leaves, it goes where the cashier was going and names the dish not saved
 // above every screen until the cashier dismisses it. A bill only changed in
 // the first window stays a conflict in the second: refused, reloaded, never
-// merged.
+// merged. A waiter's order settled in the first window opens from the
+// second's inbox as paid, and nothing on it can be changed.
 import { join } from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { assert, counterPage, fakePrinter, launchBrowser, orderInput, ownerPin, pageAddress, shots, startProgram, stepRunner } from './harness.mjs';
+import {
+  assert,
+  counterPage,
+  fakePrinter,
+  freePort,
+  launchBrowser,
+  orderInput,
+  ownerPin,
+  pageAddress,
+  phoneClient,
+  shots,
+  startProgram,
+  stepRunner,
+} from './harness.mjs';
 
 const kBiryani = 'Hyderabadi Dum Gosht Biryani with Mirchi Ka Salan & Raita';
 const kHandi = 'Paneer Makhani Handi with Butter Garlic Naan Combo Meal';
 const kChanged = 'This order was changed on another device. It has been reloaded: check it and save again.';
+const kWaiterPin = '5791';
 
 const billPrinter = await fakePrinter();
+const lanPort = await freePort();
 const program = await startProgram();
 const call = (command, args) => program.call(command, args);
 // An evening's till: a service charge, a bill printer, and settling goes straight back to the tables.
@@ -24,8 +40,13 @@ await call('save_settings', {
     printer_host: '127.0.0.1',
     printer_port: String(billPrinter.port),
     whatsapp_bill: 'off',
+    // The waiters' phones, on a port of this run's own.
+    lan_enabled: '1',
+    lan_port: String(lanPort),
   },
 });
+const owner = await call('login', { pin: ownerPin });
+await call('save_user', { user: { name: 'Suresh', role: 'captain', active: true, permissions: '' }, pin: kWaiterPin, editorId: owner.id });
 // Dishes named as a real menu names them; the biryani comes in two sizes.
 const menu = new Map((await call('list_items')).map((item) => [item.name, item]));
 await call('save_item', { item: { ...menu.get('Jeera Rice'), name: kBiryani } });
@@ -47,6 +68,9 @@ async function eveningBill(table) {
   input.items[2] = { ...input.items[2], variantId: full.id, variantName: full.name, price: full.price };
   return call('save_order', { input });
 }
+
+/** Suresh's phone, signed in. */
+const phoneCall = phoneClient(lanPort, kWaiterPin);
 
 /** Another window settles the bill in cash. */
 const settleInCash = (bill) => call('settle_order', { orderId: bill.id, payments: [{ mode: 'cash', amount: bill.total }], kind: 'paid', ncReason: '' });
@@ -232,6 +256,87 @@ try {
       await b.onFloor();
     });
   }
+
+  await step("Suresh's phone orders for T2, A settles it, B opens it from its inbox: paid, + and − change nothing, nothing is saved", async () => {
+    const sent = await phoneCall(
+      'POST',
+      '/api/order',
+      orderInput({ tableId: tableIds.get('T2') }, [
+        [items.get('Dal Tadka'), 1],
+        [items.get('Butter Naan'), 2, 'Well done'],
+        [items.get('Sweet Lassi'), 1],
+      ]),
+    );
+    const bell = b.banner.getByRole('button', { name: /^(Orders from waiter phones|वेटरच्या फोनवरून आलेल्या ऑर्डर्स)/ });
+    // The entry has come when the bell counts it.
+    await bell.getByText('1', { exact: true }).waitFor();
+    await a.openTable('T2');
+    await a.page.getByRole('button', { name: /^Save & Settle/ }).click();
+    await a.toasts.getByText(/^Bill .+ settled$/).first().waitFor();
+    await a.onFloor();
+    const settled = await call('get_order', { id: sent.id });
+    assert(settled.status === 'paid', `A settled it: ${settled.status}`);
+
+    const saves = [];
+    const onRequest = (request) => {
+      if (/\/ipc\/(save_order|settle_order|print_bill|send_kot)$/.test(request.url())) saves.push(request.url());
+    };
+    b.page.on('request', onRequest);
+    /** B opens T2 from its inbox and finds it paid, in the page's language. */
+    const openFromInbox = async (paid) => {
+      await bell.click();
+      await b.page.getByRole('dialog', { name: /^(From waiter phones|वेटरच्या फोनवरून)$/ }).getByRole('button', { name: /T2/ }).click();
+      await b.search.waitFor();
+      await b.page.getByRole('complementary').getByText(paid, { exact: true }).waitFor();
+    };
+    try {
+      await openFromInbox('Paid');
+      const bill = b.page.getByRole('complementary');
+      const naans = b.cartLine('Butter Naan');
+      const total = bill.getByText(/^₹/).last();
+      const before = await total.textContent();
+      for (const name of ['One more Butter Naan', 'One less Butter Naan', 'Remove Butter Naan', 'Note for Butter Naan']) {
+        const control = bill.getByRole('button', { name });
+        assert(await control.isDisabled(), `${name} is out of use`);
+        await control.click({ force: true });
+      }
+      await naans.press('5');
+      // The keys of the selected line, and a dish typed into the search.
+      await b.search.press('+');
+      await b.search.press('Delete');
+      await b.search.fill('lassi');
+      await b.search.press('Enter');
+      assert((await naans.inputValue()) === '2', `still two naans: ${await naans.inputValue()}`);
+      assert((await total.textContent()) === before, `the total stays ${before}: ${await total.textContent()}`);
+      for (const name of [/^Save & Settle/, /^Print Bill/, /^Hold/, /^KOT F1/]) {
+        assert(await b.page.getByRole('button', { name }).isDisabled(), `${name} is out of use`);
+      }
+      await b.search.fill('');
+      await b.shoot('windows-settled-from-inbox-en.png');
+      const problems = await accessibilityProblems(b.page);
+      assert(problems === '', `the paid bill:\n${problems}`);
+
+      await b.page.getByRole('button', { name: 'Back to tables (cart is saved)' }).click();
+      await b.onFloor();
+      assert((await b.toasts.getByText(/already paid/).count()) === 0, 'never "Order is already paid."');
+
+      // The same bill in मराठी, for the screenshot.
+      await b.banner.getByRole('button', { name: /Owner/ }).click();
+      await b.page.getByRole('menu').getByRole('button', { name: 'मराठी' }).click();
+      await b.banner.getByRole('button', { name: 'टेबल्स', exact: true }).waitFor();
+      await openFromInbox('भरलेले');
+      await b.shoot('windows-settled-from-inbox-mr.png');
+      await b.page.getByRole('button', { name: 'टेबल्सकडे परत (कार्ट जतन राहते)' }).click();
+      await b.banner.getByRole('button', { name: /Owner/ }).click();
+      await b.page.getByRole('menu').getByRole('button', { name: 'English' }).click();
+      await b.onFloor();
+    } finally {
+      b.page.off('request', onRequest);
+    }
+    assert(saves.length === 0, `B sent nothing to change the bill: ${saves}`);
+    const after = await call('get_order', { id: sent.id });
+    assert(after.status === 'paid' && after.revision === settled.revision, `the paid bill is as A left it: ${after.status} r${after.revision}`);
+  });
 
   await step('a bill only changed in A stays a conflict in B: refused, reloaded with both dishes, never merged, then saved', async () => {
     const bill = await eveningBill('T2');

@@ -2,7 +2,7 @@
 // the sums of a line. The records themselves are in records.ts.
 
 import type { Values } from './i18n/translate';
-import type { Addon, Order, OrderType } from './records';
+import type { Addon, Order, OrderStatus, OrderType } from './records';
 
 export const orderTypes = ['dine_in', 'takeaway', 'delivery'] as const satisfies readonly OrderType[];
 
@@ -28,6 +28,15 @@ export const orderTypeLabels: Readonly<Record<OrderType, string>> = {
   dine_in: 'Dine In',
   takeaway: 'Pick Up',
   delivery: 'Delivery',
+};
+
+/** English labels: translated on screen. */
+export const orderStatusLabels: Readonly<Record<OrderStatus, string>> = {
+  running: 'Running',
+  printed: 'Printed',
+  paid: 'Paid',
+  cancelled: 'Cancelled',
+  merged: 'Merged',
 };
 
 export const payModeLabels: Readonly<Record<string, string>> = {

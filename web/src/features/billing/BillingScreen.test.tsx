@@ -563,6 +563,17 @@ describe('a bill closed in another window', () => {
     expect(navigated).toEqual([{ page: 'floor' }]);
   });
 
+  it('lets the cashier leave a settled bill opened here without a save, whatever total today\'s settings would work out', async () => {
+    // Settled at last week's 5 % service charge; the till charges none today.
+    stored = order({ status: 'paid', billNo: 'B-7', serviceCharge: 1000, total: order().total + 1000 });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    await act(async () => button('Back to tables (cart is saved)').click());
+    await settle();
+    expect(sent('save_order')).toHaveLength(0);
+    expect(toasts()).toEqual([]);
+    expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+
   it('keeps a bill only changed elsewhere: its stale save is refused, reloaded with both dishes and never merged', async () => {
     await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
     await addLassi();

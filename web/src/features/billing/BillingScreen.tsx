@@ -7,7 +7,6 @@ import { useScreenKeys } from '../../shared/keymap';
 import { useEventHub } from '../../shared/eventHub';
 import { useT } from '../../shared/i18n/language';
 import { useNavigation, type View } from '../../shared/navigation';
-import { orderClosed } from '../../shared/orders';
 import { useUnprinted } from '../../shared/print/UnprintedProvider';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
@@ -17,7 +16,7 @@ import { billingActions, type OpenDialog, type Snapshot } from './actions';
 import { BillingDialogs } from './BillingDialogs';
 import { CartList } from './CartPanel';
 import { CustomerStrip } from './CustomerStrip';
-import { newDraft } from './draft';
+import { newDraft, takesChanges } from './draft';
 import { billingKeys, payModes, reservesBillingKey, typesIntoSearch, type BillingCommand } from './keys';
 import { loyaltyValues, redemption } from './loyalty';
 import { MenuPanel } from './MenuPanel';
@@ -48,8 +47,10 @@ export function BillingScreen({ view }: { view: View }) {
   const setDialog = useCallback((dialog: OpenDialog) => send({ type: 'dialogOpened', dialog }), [send]);
   const { draft, reference, record, payMode, redeemFor, chips } = state;
   const { loaded, orderType, table, cart, customer, discount, charges } = draft;
-  // A bill settled here is not offered again: its buttons wait as while an action runs, until the screen leaves.
-  const busy = state.busy || orderClosed(loaded);
+  // A settled, cancelled or merged bill, however it was opened (or settled here), shows as it stands:
+  // nothing on it can be changed, and its buttons wait as while an action runs, until the screen leaves.
+  const closed = !takesChanges(draft);
+  const busy = state.busy || closed;
 
   const canSettle = session.level('settle') !== 'deny';
   const canDiscount = session.level('discount') !== 'deny';
@@ -150,7 +151,8 @@ export function BillingScreen({ view }: { view: View }) {
 
   const setLineQty = async (key: string, q: number) => {
     const line = cart.find((candidate) => candidate.key === key);
-    if (!line) return;
+    // Asked before any approval: a closed bill's quantities are not to be changed, nor approved.
+    if (!line || closed) return;
     const step = setQtyStep(line, q);
     if (step.approval) {
       const approver = await session.approve('void_item', {
@@ -242,6 +244,7 @@ export function BillingScreen({ view }: { view: View }) {
           categories={reference.categories}
           groups={reference.groups}
           cart={cart}
+          locked={closed}
           priceOf={priceOf}
           markupChip={markupChip}
           searchRef={searchRef}
@@ -262,6 +265,7 @@ export function BillingScreen({ view }: { view: View }) {
           hasTable={table.id != null}
           tableName={table.name}
           loaded={loaded}
+          closed={closed}
           captainName={captainName}
           captainOn={features.captain}
           canMerge={session.level('merge') !== 'deny'}
@@ -283,7 +287,7 @@ export function BillingScreen({ view }: { view: View }) {
             record={record}
             phone={customer.phone}
             loyaltyOn={loyalty.on}
-            canRedeem={redeem.possible && canSettle}
+            canRedeem={redeem.possible && canSettle && !closed}
             redeemOn={redeemOn}
             pointValue={loyalty.pointValue}
             onToggleRedeem={() => send({ type: 'redeemToggled' })}
@@ -293,6 +297,7 @@ export function BillingScreen({ view }: { view: View }) {
           cart={cart}
           selectedKey={selected?.key ?? null}
           kotOn={features.kot}
+          locked={closed}
           onSelect={(key) => send({ type: 'selected', key })}
           onSetQty={(key, qty) => void setLineQty(key, qty)}
           onNote={(key) => setDialog({ kind: 'note', key })}
@@ -306,6 +311,7 @@ export function BillingScreen({ view }: { view: View }) {
           gstOn={features.gst}
           redemption={redeem}
           canDiscount={canDiscount}
+          locked={closed}
           onDiscount={() => setDialog({ kind: 'discount' })}
           onCharges={() => setDialog({ kind: 'charges' })}
         />
@@ -313,12 +319,18 @@ export function BillingScreen({ view }: { view: View }) {
           <div className="bill-pay-modes" role="radiogroup" aria-label={t('Payment mode')}>
             {payModes.map(({ mode, label, key }) => (
               <label key={mode} className={payMode === mode ? 'bill-pay-mode bill-pay-mode-on' : 'bill-pay-mode'} title={key}>
-                <input type="radio" name="pay-mode" checked={payMode === mode} onChange={() => send({ type: 'payModeChosen', mode })} />
+                <input
+                  type="radio"
+                  name="pay-mode"
+                  checked={payMode === mode}
+                  disabled={closed}
+                  onChange={() => send({ type: 'payModeChosen', mode })}
+                />
                 {t(label)}
               </label>
             ))}
             {orderType === 'dine_in' ? (
-              <button type="button" className="bill-pay-tip" onClick={() => setDialog({ kind: 'charges' })}>
+              <button type="button" className="bill-pay-tip" disabled={closed} onClick={() => setDialog({ kind: 'charges' })}>
                 {t('+ Tip')}
               </button>
             ) : null}

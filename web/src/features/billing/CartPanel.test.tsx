@@ -20,6 +20,7 @@ describe('cart line controls', () => {
         cart={[makeCartLine('a', { name: 'Butter Naan', qty: 2 }), makeCartLine('b', { name: 'Dal Tadka', note: 'less oil' })]}
         selectedKey="b"
         kotOn
+        locked={false}
         onSelect={vi.fn()}
         onSetQty={vi.fn()}
         onNote={vi.fn()}

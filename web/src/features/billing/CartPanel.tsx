@@ -12,6 +12,8 @@ export interface CartListProps {
   /** Key of the highlighted line (already resolved to the last line when none is chosen). */
   selectedKey: string | null;
   kotOn: boolean;
+  /** The bill takes no changes: its lines are shown, none of their controls works. */
+  locked: boolean;
   onSelect: (key: string) => void;
   onSetQty: (key: string, qty: number) => void;
   onNote: (key: string) => void;
@@ -62,7 +64,7 @@ function scrollToShow(box: HTMLElement, line: HTMLElement) {
   else if (shown.bottom > room.bottom) box.scrollTop += Math.min(shown.bottom - room.bottom, shown.top - room.top);
 }
 
-export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote }: CartListProps) {
+export function CartList({ cart, selectedKey, kotOn, locked, onSelect, onSetQty, onNote }: CartListProps) {
   const t = useT();
   const linesRef = useRef<HTMLDivElement>(null);
   // A dish added or changed from the menu, the keys or a phone would otherwise land out of sight.
@@ -91,6 +93,7 @@ export function CartList({ cart, selectedKey, kotOn, onSelect, onSetQty, onNote 
               line={line}
               sent={kotOn && line.kotQty > 0 && line.kotQty === line.qty}
               selected={cart.length > 1 && line.key === selectedKey}
+              locked={locked}
               onSelect={onSelect}
               onSetQty={onSetQty}
               onNote={onNote}
@@ -107,6 +110,7 @@ interface CartRowProps {
   /** Every portion of the line is with the kitchen. */
   sent: boolean;
   selected: boolean;
+  locked: boolean;
   onSelect: (key: string) => void;
   onSetQty: (key: string, qty: number) => void;
   onNote: (key: string) => void;
@@ -116,7 +120,7 @@ interface CartRowProps {
 // a button on the quantity's row, and a note written reads under the name. A
 // restaurant's names run long, so the name keeps to two lines and the note to
 // one; the whole of both is the tooltip, the controls' names and the note dialog.
-function CartRow({ line, sent, selected, onSelect, onSetQty, onNote }: CartRowProps) {
+function CartRow({ line, sent, selected, locked, onSelect, onSetQty, onNote }: CartRowProps) {
   const t = useT();
   const noteId = useId();
   const addonSum = line.addons.reduce((sum, addon) => sum + addon.price, 0);
@@ -129,6 +133,7 @@ function CartRow({ line, sent, selected, onSelect, onSetQty, onNote }: CartRowPr
         className="bill-cart-remove"
         title={t('Remove')}
         aria-label={t('Remove {name}', { name })}
+        disabled={locked}
         onClick={(event) => {
           event.stopPropagation();
           onSetQty(line.key, 0);
@@ -159,6 +164,7 @@ function CartRow({ line, sent, selected, onSelect, onSetQty, onNote }: CartRowPr
         title={noteFor}
         aria-label={noteFor}
         aria-describedby={line.note ? noteId : undefined}
+        disabled={locked}
         onClick={(event) => {
           event.stopPropagation();
           onNote(line.key);
@@ -167,7 +173,13 @@ function CartRow({ line, sent, selected, onSelect, onSetQty, onNote }: CartRowPr
         {line.note ? <MessageSquareText size={18} /> : <MessageSquarePlus size={18} />}
       </button>
       <div className="bill-cart-qty" onClick={(event) => event.stopPropagation()}>
-        <button type="button" className="bill-qty-btn" aria-label={t('One less {name}', { name })} onClick={() => onSetQty(line.key, line.qty - 1)}>
+        <button
+          type="button"
+          className="bill-qty-btn"
+          aria-label={t('One less {name}', { name })}
+          disabled={locked}
+          onClick={() => onSetQty(line.key, line.qty - 1)}
+        >
           <Minus size={14} />
         </button>
         <input
@@ -175,10 +187,17 @@ function CartRow({ line, sent, selected, onSelect, onSetQty, onNote }: CartRowPr
           inputMode="numeric"
           aria-label={t('Quantity of {name}', { name })}
           value={String(line.qty)}
+          readOnly={locked}
           onFocus={() => onSelect(line.key)}
           onChange={(event) => onSetQty(line.key, typedQty(event.target.value))}
         />
-        <button type="button" className="bill-qty-btn" aria-label={t('One more {name}', { name })} onClick={() => onSetQty(line.key, line.qty + 1)}>
+        <button
+          type="button"
+          className="bill-qty-btn"
+          aria-label={t('One more {name}', { name })}
+          disabled={locked}
+          onClick={() => onSetQty(line.key, line.qty + 1)}
+        >
           <Plus size={14} />
         </button>
       </div>

@@ -40,6 +40,7 @@ async function mount(cart: MenuPanelProps['cart'] = []) {
     categories: [{ id: 1, name: 'Main', sort: 1, active: true, printerId: null }],
     groups: new Map([[7, toppings]]),
     cart,
+    locked: false,
     priceOf: (p) => Math.round(p * 1.1),
     markupChip: null,
     searchRef: createRef<HTMLInputElement>(),

@@ -39,6 +39,8 @@ export interface MenuPanelProps {
   categories: Category[];
   groups: Map<number, AddonGroup>;
   cart: CartLine[];
+  /** The bill takes no changes: the menu is shown, nothing of it goes into the cart or comes out. */
+  locked: boolean;
   priceOf: (paise: number) => number;
   markupChip: string | null;
   searchRef: RefObject<HTMLInputElement | null>;
@@ -65,7 +67,7 @@ const keepFocus = (event: MouseEvent) => event.preventDefault();
 
 /** The category bar and the menu column of the billing screen, with the item picker. */
 export function MenuPanel(props: MenuPanelProps) {
-  const { items, categories, groups, cart, priceOf, markupChip, searchRef } = props;
+  const { items, categories, groups, cart, locked, priceOf, markupChip, searchRef } = props;
   const t = useT();
   const toast = useToast();
   const run = useAction();
@@ -124,14 +126,14 @@ export function MenuPanel(props: MenuPanelProps) {
    * through the picker; one with a single size goes in with it.
    */
   const addFromMenu = (item: Item, qty: number): boolean => {
-    if (!itemAvailable(item)) return false;
+    if (locked || !itemAvailable(item)) return false;
     if (needsPicker(item, groups)) showPicker(item, soleSize(item), qty);
     else props.onAdd(item, soleSize(item), [], qty);
     return true;
   };
 
   const openPicker = (item: Item) => {
-    if (itemAvailable(item)) showPicker(item, null, 1);
+    if (!locked && itemAvailable(item)) showPicker(item, null, 1);
   };
 
   /** Keeps a key typed while the picker is open or opening; Backspace takes back the last character kept. */
@@ -329,6 +331,7 @@ export function MenuPanel(props: MenuPanelProps) {
                 cart={cart}
                 priceOf={priceOf}
                 lit={showLit && index === lit}
+                locked={locked}
                 canMarkSpecial={canMarkSpecial}
                 onPress={() => openPicker(item)}
                 onMark={() => void toggleSpecial(item)}
@@ -363,6 +366,7 @@ function MenuTile({
   cart,
   priceOf,
   lit,
+  locked,
   canMarkSpecial,
   onPress,
   onMark,
@@ -372,6 +376,7 @@ function MenuTile({
   cart: CartLine[];
   priceOf: (paise: number) => number;
   lit: boolean;
+  locked: boolean;
   canMarkSpecial: boolean;
   onPress: () => void;
   onMark: () => void;
@@ -394,6 +399,7 @@ function MenuTile({
         className="bill-menu-tile-minus"
         title={label}
         aria-label={name}
+        disabled={locked}
         onMouseDown={keepFocus}
         onClick={() => {
           const line = lastCartLine(item.id, cart);
@@ -429,7 +435,7 @@ function MenuTile({
         onMark();
       }}
     >
-      <button type="button" tabIndex={-1} className="bill-menu-tile-main" disabled={!available} onMouseDown={keepFocus} onClick={onPress}>
+      <button type="button" tabIndex={-1} className="bill-menu-tile-main" disabled={!available || locked} onMouseDown={keepFocus} onClick={onPress}>
         <span className="bill-menu-tile-name">
           {item.isSpecial ? <Star size={13} className="bill-menu-star" aria-hidden /> : null}
           {item.name}

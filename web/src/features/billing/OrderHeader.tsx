@@ -3,7 +3,7 @@
 import { ArrowRightLeft, Ban, Merge, Repeat, Split, User } from 'lucide-react';
 import { useT } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
-import { orderTypeLabel, orderTypes } from '../../shared/orders';
+import { orderStatusLabels, orderTypeLabel, orderTypes } from '../../shared/orders';
 import type { Order, OrderSummary, OrderType } from '../../shared/records';
 
 export interface OrderHeaderProps {
@@ -11,6 +11,8 @@ export interface OrderHeaderProps {
   hasTable: boolean;
   tableName: string;
   loaded: Order | null;
+  /** The bill takes no changes: it was settled, cancelled or merged. */
+  closed: boolean;
   captainName: string | null;
   captainOn: boolean;
   canMerge: boolean;
@@ -30,10 +32,13 @@ export interface OrderHeaderProps {
 
 export function OrderHeader(props: OrderHeaderProps) {
   const t = useT();
-  const { orderType, loaded, busy } = props;
+  const { orderType, loaded, closed, busy } = props;
   const name = orderType === 'dine_in' && props.tableName ? t('Table {name}', { name: props.tableName }) : t(orderTypeLabel(orderType));
   const bill = loaded?.billNo ? t('Bill {no}', { no: loaded.billNo }) : null;
   const captain = props.captainOn && props.captainName ? props.captainName : null;
+  // Said as the orders list says it, so that a bill settled elsewhere reads as settled wherever it is opened.
+  const closedAs = closed && loaded ? loaded.status : null;
+  const status = closedAs ? t(orderStatusLabels[closedAs]) : null;
   return (
     <>
       {/* Switch sits beside the order types, leaving the order's own row the room for its name and bill. */}
@@ -46,7 +51,7 @@ export function OrderHeader(props: OrderHeaderProps) {
               role="radio"
               aria-checked={orderType === type}
               className={orderType === type ? 'bill-order-type bill-order-type-on' : 'bill-order-type'}
-              disabled={type === 'dine_in' && !props.hasTable}
+              disabled={closed || (type === 'dine_in' && !props.hasTable)}
               onClick={() => props.onType(type)}
             >
               {t(orderTypeLabel(type))}
@@ -65,10 +70,14 @@ export function OrderHeader(props: OrderHeaderProps) {
       </div>
       {/* One row high whatever it names: a printed bill's number must not push the cart's lines down. */}
       <div className="bill-order-head">
-        <div className="bill-order-title" title={[name, loaded ? `#${loaded.id}` : '', bill ?? '', captain ?? ''].filter(Boolean).join(' · ')}>
+        <div
+          className="bill-order-title"
+          title={[name, loaded ? `#${loaded.id}` : '', status ?? '', bill ?? '', captain ?? ''].filter(Boolean).join(' · ')}
+        >
           <div className="bill-order-title-line">
             <span className="bill-order-name">{name}</span>
             {loaded ? <span className="bill-order-id">#{loaded.id}</span> : null}
+            {closedAs ? <span className={`bill-order-status bill-order-status-${closedAs}`}>{status}</span> : null}
           </div>
           {bill || captain ? (
             <div className="bill-order-title-line">
@@ -87,6 +96,7 @@ export function OrderHeader(props: OrderHeaderProps) {
             className="bill-icon-btn"
             title={`${props.captainOn ? t('Customer & captain') : t('Customer')} (F6)`}
             aria-label={props.captainOn ? t('Customer & captain') : t('Customer')}
+            disabled={closed}
             onClick={props.onCustomer}
           >
             <User size={18} />

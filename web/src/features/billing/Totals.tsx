@@ -19,6 +19,8 @@ export interface TotalsProps {
   gstOn: boolean;
   redemption: Redemption;
   canDiscount: boolean;
+  /** The bill takes no changes: no discount, charge or tip is set on it. */
+  locked: boolean;
   onDiscount: () => void;
   onCharges: () => void;
 }
@@ -32,6 +34,7 @@ export function Totals({
   gstOn,
   redemption,
   canDiscount,
+  locked,
   onDiscount,
   onCharges,
 }: TotalsProps) {
@@ -46,7 +49,7 @@ export function Totals({
     <div className="bill-totals">
       {row(t('Sub Total ({n} {n|item|items})', { n: preview.itemCount }), formatMoney(preview.subtotal))}
       {row(
-        <button type="button" className="bill-totals-link" disabled={!canDiscount} onClick={onDiscount}>
+        <button type="button" className="bill-totals-link" disabled={!canDiscount || locked} onClick={onDiscount}>
           {discount.code ? t('Offer {code}', { code: discount.code }) : t('Discount')}
           <kbd>F7</kbd>
           {discount.type === 'percent' && discount.value > 0 ? <span>({discount.value}%)</span> : null}
@@ -67,7 +70,7 @@ export function Totals({
       {gstOn ? row(t('GST (CGST + SGST)'), formatMoney(preview.taxAmount)) : null}
       {orderType !== 'dine_in' || charges.tip > 0
         ? row(
-            <button type="button" className="bill-totals-link" onClick={onCharges}>
+            <button type="button" className="bill-totals-link" disabled={locked} onClick={onCharges}>
               {t('Charges & tip')}
               <kbd>F9</kbd>
             </button>,

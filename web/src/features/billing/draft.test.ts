@@ -254,3 +254,35 @@ describe('a coupon on a printed bill', () => {
     expect([after.discount, after.couponDropped]).toEqual([discount, couponDropped]);
   });
 });
+
+// A bill settled, cancelled or merged (elsewhere, or here a moment ago) is
+// shown as it stands: no change of the cashier's or of an offer reaches it,
+// whichever way the bill was opened.
+describe('a closed bill', () => {
+  const lines = [makeOrderLine({ id: 1, itemId: 1, name: 'Paneer Tikka', qty: 2, kotQty: 2, note: 'less spicy' })];
+  // Settled with a coupon whose minimum the owner raised since.
+  const bill = { billNo: 'LM-0042', items: lines, discountType: 'percent', discountValue: 10, couponCode: 'WELCOME10' } as const;
+  const closed = (status: Order['status']) => draftReducer(opened, { type: 'loaded', order: stored({ status, ...bill }) });
+  const changes: DraftEvent[] = [
+    add(),
+    { type: 'qtySet', key: 'db-1', qty: 3 },
+    { type: 'qtySet', key: 'db-1', qty: 0 },
+    { type: 'noteSet', key: 'db-1', note: '' },
+    { type: 'discountSet', discount: { type: 'flat', value: 50, code: '' } },
+    { type: 'chargesSet', charges: { packing: 2000, delivery: 0, tip: 500 } },
+    { type: 'customerSet', customer: { ...opened.customer, phone: '98200 11111' } },
+    { type: 'typeChosen', orderType: 'takeaway', settings },
+    { type: 'offerChecked', offer: happyHour, coupons: offers, emptyBill: false },
+    { type: 'couponChecked', coupons: [makeCoupon({ code: 'WELCOME10', minBill: 100000 })] },
+  ];
+
+  it.each(['paid', 'cancelled', 'merged'] as const)('takes no change when %s', (status) => {
+    const before = closed(status);
+    for (const event of changes) expect(draftReducer(before, event)).toBe(before);
+  });
+
+  it('a bill settled here takes none from then on', () => {
+    const settled = draftReducer(opened, { type: 'settled', order: stored({ status: 'paid', billNo: 'LM-0042', revision: 5 }) });
+    for (const event of changes) expect(draftReducer(settled, event)).toBe(settled);
+  });
+});

@@ -2,6 +2,7 @@
 // changes and what the program answers, as events over the rules of
 // `model.ts`. Pure: the clock, new line keys and the program stay outside,
 // and the events carry what was found there.
+import { orderClosed } from '../../shared/orders';
 import {
   addToCart,
   applyQty,
@@ -138,7 +139,30 @@ function fromOrder(draft: Draft, order: Order, cart: CartLine[]): Draft {
   };
 }
 
+// What the cashier changes on the bill, and what an offer changes on it for him.
+const kChanges: ReadonlySet<DraftEvent['type']> = new Set([
+  'typeChosen',
+  'added',
+  'qtySet',
+  'noteSet',
+  'customerSet',
+  'discountSet',
+  'chargesSet',
+  'offerChecked',
+  'couponChecked',
+]);
+
+/**
+ * Whether the bill takes changes: a settled, cancelled or merged one takes
+ * none, however it was opened (the program refuses to save it, so the screen
+ * must never show one as made).
+ */
+export function takesChanges(draft: Pick<Draft, 'loaded'>): boolean {
+  return !orderClosed(draft.loaded);
+}
+
 export function draftReducer(draft: Draft, event: DraftEvent): Draft {
+  if (kChanges.has(event.type) && !takesChanges(draft)) return draft;
   switch (event.type) {
     case 'loaded':
       return { ...fromOrder(draft, event.order, cartFromOrder(event.order)), couponDropped: null };

@@ -3,7 +3,7 @@
 // the payment mode, the redemption, the open dialog and the table's other
 // bills. Pure: the clock comes with each event, so the happy-hour rule is
 // looked at exactly when the subtotal may have changed.
-import { draftReducer, type Draft, type DraftEvent } from './draft';
+import { draftReducer, takesChanges, type Draft, type DraftEvent } from './draft';
 import type { OpenDialog } from './actions';
 import { subtotalOf } from './model';
 import { currentOffer } from './offers';
@@ -48,6 +48,9 @@ export type ScreenEvent =
   /** Closes the dialog of this kind, when it is still the one open. */
   | { type: 'dialogClosed'; kind: NonNullable<OpenDialog>['kind'] }
   | { type: 'chipsLoaded'; chips: OrderSummary[] };
+
+// What a bill that takes no changes still opens: another table, and the settled bill sent to the guest.
+const kDialogsOfClosed: ReadonlySet<string> = new Set(['switch', 'whatsapp']);
 
 /** An event and the moment it happened. */
 export interface ScreenAction {
@@ -97,14 +100,15 @@ function apply(state: BillingState, event: ScreenEvent): BillingState {
     case 'customerFound':
       return { ...state, record: event.record };
     case 'payModeChosen':
-      return { ...state, payMode: event.mode };
+      return takesChanges(state.draft) ? { ...state, payMode: event.mode } : state;
     case 'redeemToggled': {
-      if (!state.record) return state;
+      if (!state.record || !takesChanges(state.draft)) return state;
       return { ...state, redeemFor: state.redeemFor === state.record.id ? null : state.record.id };
     }
     case 'busySet':
       return { ...state, busy: event.busy };
     case 'dialogOpened':
+      if (event.dialog && !takesChanges(state.draft) && !kDialogsOfClosed.has(event.dialog.kind)) return state;
       return { ...state, dialog: event.dialog };
     case 'dialogClosed':
       return state.dialog?.kind === event.kind ? { ...state, dialog: null } : state;

@@ -14,6 +14,7 @@ import { useAction } from '../../shared/ui/action';
 import { useToast } from '../../shared/ui/toast';
 import { useLatest } from '../../shared/useLatest';
 import type { Snapshot } from './actions';
+import { takesChanges } from './draft';
 import { cartChanged, closedToast, orderInput, refreshOutcome } from './model';
 import { keepUnsaved, unsavedNotice } from './unsavedNotices';
 import type { Reference, ScreenEvent } from './screen';
@@ -303,7 +304,8 @@ export function useBillingOrder({
   useLeaveGuard(async () => {
     if (leavingRef.current) return true;
     const s = latestRef.current;
-    if (s.cart.length === 0 || !cartChanged(s.loaded, s.cart, s.preview.total, s.charges.tip)) return true;
+    // A closed bill has nothing to save, even where today's settings would work out another total.
+    if (!takesChanges(s) || s.cart.length === 0 || !cartChanged(s.loaded, s.cart, s.preview.total, s.charges.tip)) return true;
     try {
       const saved = await saveCart();
       toast(t('{label} saved', { label: orderLabel(saved, t) }));

@@ -6,13 +6,13 @@ import { useLanguage } from '../../shared/i18n/language';
 import { formatMoney } from '../../shared/money';
 import { useNavigation, type View } from '../../shared/navigation';
 import { listOf } from '../../shared/newest';
-import { orderTypeLabel } from '../../shared/orders';
+import { orderStatusLabels, orderTypeLabel } from '../../shared/orders';
 import { Button, ListTable, PageTitle, Select, TextInput } from '../../shared/ui/controls';
 import { DateRangePicker } from '../../shared/ui/DateRangePicker';
 import { OrderDetailDialog } from '../../shared/orderdetail/OrderDetailDialog';
 import { Loaded } from '../../shared/ui/Loaded';
 import { useLoad } from '../../shared/useLoad';
-import { paidTotal, paymentLabel, searchOrders, statusChoices, statusLabels, whoOf } from './orderList';
+import { paidTotal, paymentLabel, searchOrders, statusChoices, whoOf } from './orderList';
 import type { OrderStatus, OrderSummary } from '../../shared/records';
 import './orders.css';
 
@@ -92,7 +92,7 @@ export function OrdersScreen({ onOpen }: { onOpen?: (view: View) => void }) {
                     payment ? t(payment) : '—',
                     formatMoney(row.total),
                     <span key="status" className={`orders-status orders-status-${row.status}`}>
-                      {t(statusLabels[row.status] ?? row.status)}
+                      {t(orderStatusLabels[row.status] ?? row.status)}
                     </span>,
                   ],
                 };

@@ -11,14 +11,6 @@ export const statusChoices: ReadonlyArray<readonly [OrderStatus | '', string]> =
   ['cancelled', 'Cancelled'],
 ];
 
-export const statusLabels: Readonly<Record<OrderStatus, string>> = {
-  running: 'Running',
-  printed: 'Printed',
-  paid: 'Paid',
-  cancelled: 'Cancelled',
-  merged: 'Merged',
-};
-
 /** Rows whose bill number, customer, phone, table or order number hold the query, ignoring case. */
 export function searchOrders(rows: readonly OrderSummary[], query: string): OrderSummary[] {
   const q = query.trim().toLowerCase();
