@@ -179,8 +179,7 @@ class FakePrinter {
     paused_fd_ = fd;
     read_before_pause_ = read;
     changed_.notify_all();
-    while (!changed_.wait_for(lock, 20ms, [&] { return resumed_ || stop_.load(); })) {
-    }
+    while (!resumed_ && !stop_) changed_.wait_for(lock, 20ms);
     paused_fd_ = -1;
   }
 
