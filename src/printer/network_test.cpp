@@ -227,12 +227,15 @@ TEST(PrinterConnection, APrinterThatReadsAgainGetsNothingMoreOfAPrintThatFailed)
   } cases[] = {{std::size_t{4} << 20, true}, {7418, false}};
   for (const auto& c : cases) {
     FakePrinter printer({.pauses_after = 1024});
-    auto connection = PrinterConnection::open("127.0.0.1", printer.port(), "Kitchen", 3s, 300ms);
-    ASSERT_TRUE(connection) << connection.error();
     const Bytes job(c.size, 0x0A);
-    auto printed = connection->send_all(job);
-    EXPECT_EQ(!printed, c.send_fails) << c.size;
-    if (printed) printed = connection->finish();
+    base::Status printed;
+    {
+      auto connection = PrinterConnection::open("127.0.0.1", printer.port(), "Kitchen", 3s, 300ms);
+      ASSERT_TRUE(connection) << connection.error();
+      printed = connection->send_all(job);
+      EXPECT_EQ(!printed, c.send_fails) << c.size;
+      if (printed) printed = connection->finish();
+    }  // gone, as when `print_escpos` answers
     ASSERT_FALSE(printed) << c.size;
     EXPECT_EQ(printed.error().text, may_have_printed_part(printer.port())) << c.size;
 
