@@ -732,8 +732,8 @@ try {
     await call('save_settings', { settings: { printer_port: String(off) } });
     try {
       for (const [language, settledWords, shot, alertsShot] of [
-        ['English', /is settled and saved, but the bill printer printed neither KOT #\d+ nor the bill\. Check that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen\./, 'printer-off-settled-en.png', 'printer-off-alerts-en.png'],
-        ['मराठी', /सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #\d+ आणि बिल दोन्हीही छापले नाहीत\. .*स्क्रीनच्या वरच्या सूचनांमधून दोन्ही छापा\./, 'printer-off-settled-mr.png', 'printer-off-alerts-mr.png'],
+        ['English', /is settled and saved, but the bill printer printed neither KOT #\d+ nor the bill, or only part of the KOT\. Check what came out, and that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen\./, 'printer-off-settled-en.png', 'printer-off-alerts-en.png'],
+        ['मराठी', /सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #\d+ आणि बिल दोन्हीही छापले नाहीत, किंवा KOT चा काही भागच छापला\. .*स्क्रीनच्या वरच्या सूचनांमधून दोन्ही छापा\./, 'printer-off-settled-mr.png', 'printer-off-alerts-mr.png'],
       ]) {
         // Settings are read when the page starts.
         await page.reload();
@@ -787,7 +787,7 @@ try {
           await entries.printBill.waitFor();
           return entries;
         };
-        const stillOff = english ? 'The bill printer still did not print it.' : 'बिल प्रिंटरने हे अजूनही छापले नाही.';
+        const stillOff = english ? 'The bill printer still did not print it, or only part of it.' : 'बिल प्रिंटरने हे अजूनही छापले नाही, किंवा त्याचा काही भागच छापला.';
         let { alerts, printKot, printBill } = await alertsOf(page);
         await alerts.getByRole('button', { name: english ? `Dismiss KOT #${kotNo}` : `KOT #${kotNo} काढून टाका`, exact: true }).waitFor();
         await page.evaluate(() => document.fonts.ready);

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -61,8 +62,12 @@ class FakePrinter {
     bool closes_after_job{true};              // false: keep the connection open after the job's end
     // Drops the connection with a reset, as a printer that restarts or turns
     // the job away does, once it has read this many bytes of the job (0:
-    // before reading any); `kWholeJob`: once it has read and acknowledged it all.
+    // once the job begins to arrive, before reading any of it); `kWholeJob`:
+    // once it has read and acknowledged it all.
     std::optional<std::size_t> resets_after{};
+    // Stops reading once it has read this many bytes of the job, as a printer
+    // whose paper ran out or whose cover was opened does, until `resume()`.
+    std::optional<std::size_t> pauses_after{};
   };
   static constexpr std::size_t kWholeJob = std::numeric_limits<std::size_t>::max();
 
@@ -71,7 +76,7 @@ class FakePrinter {
     // A small receive buffer makes a printer that stops reading stall the
     // sender soon, and lets one that resets part-way hold (and acknowledge)
     // little more of the job than it read.
-    const bool reads_all = options_.reads && !options_.resets_after;
+    const bool reads_all = options_.reads && !options_.resets_after && !options_.pauses_after;
     listener_ = detail::loopback_socket(&port_, reads_all ? 0 : 4096);
     ::listen(listener_, 16);
     acceptor_ = std::thread([this] { accept_loop(); });
@@ -96,6 +101,19 @@ class FakePrinter {
   }
   std::size_t accepted() const { return accepted_; }
 
+  // Lets a printer paused by `pauses_after` read again, once it has paused;
+  // answers how much of the job its system had taken by then: what it read,
+  // and what waits unread. Nothing the sender still held is in it.
+  std::size_t resume(std::chrono::milliseconds limit = 5s) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, limit, [&] { return paused_fd_ >= 0; })) throw std::runtime_error("never paused");
+    int waiting = 0;
+    if (::ioctl(paused_fd_, FIONREAD, &waiting) != 0) throw std::runtime_error("FIONREAD");
+    resumed_ = true;
+    changed_.notify_all();
+    return read_before_pause_ + static_cast<std::size_t>(waiting);
+  }
+
  private:
   void accept_loop() {
     while (!stop_) {
@@ -114,9 +132,17 @@ class FakePrinter {
       std::string bytes;
       char buffer[65536];
       const std::size_t limit = options_.resets_after.value_or(kWholeJob);
+      std::size_t pause_at = options_.pauses_after.value_or(kWholeJob);
+      // A reset before reading any of the job comes once it begins to arrive.
+      if (limit == 0) detail::wait_readable(fd, 1s);
       while (!stop_ && bytes.size() < limit) {
+        if (bytes.size() == pause_at) {
+          pause(fd, bytes.size());
+          pause_at = kWholeJob;
+        }
         if (!detail::wait_readable(fd, 20ms)) continue;
-        const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, limit - bytes.size()), 0);
+        const std::size_t most = std::min({sizeof buffer, limit - bytes.size(), pause_at - bytes.size()});
+        const ssize_t got = ::recv(fd, buffer, most, 0);
         if (got <= 0) break;
         bytes.append(buffer, static_cast<std::size_t>(got));
       }
@@ -147,6 +173,16 @@ class FakePrinter {
     ::close(fd);
   }
 
+  // Waits, not reading, for `resume()`.
+  void pause(int fd, std::size_t read) {
+    std::unique_lock lock(mutex_);
+    paused_fd_ = fd;
+    read_before_pause_ = read;
+    changed_.notify_all();
+    while (!resumed_ && !stop_) changed_.wait_for(lock, 20ms);
+    paused_fd_ = -1;
+  }
+
   Options options_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
@@ -157,6 +193,9 @@ class FakePrinter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> jobs_;
+  int paused_fd_ = -1;  // the connection paused by `pauses_after`, until `resume()`
+  std::size_t read_before_pause_ = 0;
+  bool resumed_ = false;
 };
 
 // A port on 127.0.0.1 that refuses connections: bound, never listening.

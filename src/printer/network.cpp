@@ -42,6 +42,10 @@ constexpr std::string_view kCheckPaper =
     "Nothing is lost: check that the printer is switched on, connected and has paper, then print again.";
 constexpr std::string_view kCheckAddress =
     "Nothing is lost: check the printer's address in Settings → Printers, then print again.";
+// A printer that acknowledged part of a job holds it, and prints it once it
+// reads again: the cashier looks at what came out before printing it all again.
+constexpr std::string_view kCheckWhatCameOut =
+    "check what came out, and that the printer is switched on, connected and has paper, then print again.";
 
 // "Kitchen printer (192.168.1.60:9100)", or "The printer at 192.168.1.60:9100" for one without a name.
 std::string printer_title(std::string_view name, const std::string& host, std::uint16_t port) {
@@ -52,12 +56,6 @@ std::string printer_title(std::string_view name, const std::string& host, std::u
 std::string address_not_found(std::string_view name, const std::string& host) {
   const std::string who = name.empty() ? std::string("The printer") : fmt::format("{} printer", name);
   return fmt::format("{}: no device called \"{}\" was found on the network. {}", who, host, kCheckAddress);
-}
-
-// Whether the printer stopped reading, went off or dropped the connection,
-// part of the job may be on paper: the cashier checks it and prints again.
-std::unexpected<base::Error> stopped_part_way(const std::string& title) {
-  return base::fail(fmt::format("{} stopped taking the print part-way. {}", title, kCheckPaper));
 }
 
 // Why a connection was not made: nothing answered in time, or something refused it.
@@ -147,6 +145,16 @@ std::expected<int, ConnectFailure> connect_within(const Address& address, millis
 
 }  // namespace
 
+std::string stopped_part_way(std::string_view title, std::uint64_t sent, std::optional<std::uint64_t> acknowledged) {
+  // Unless the system says the printer acknowledged none of it, whatever was sent may be on paper.
+  const bool part_may_be_printed = acknowledged ? *acknowledged > 0 : sent > 0;
+  if (part_may_be_printed) {
+    return fmt::format("{} stopped taking the print part-way and may have printed part of it: {}", title,
+                       kCheckWhatCameOut);
+  }
+  return fmt::format("{} stopped taking the print part-way. {}", title, kCheckPaper);
+}
+
 base::Result<PrinterConnection> PrinterConnection::open(const std::string& host, std::uint16_t port,
                                                         std::string_view name, milliseconds connect_timeout,
                                                         milliseconds send_timeout) {
@@ -174,33 +182,58 @@ PrinterConnection::PrinterConnection(PrinterConnection&& other) noexcept
       title_(std::move(other.title_)),
       send_timeout_(other.send_timeout_),
       sent_(other.sent_),
-      acknowledged_at_open_(other.acknowledged_at_open_) {}
+      acknowledged_at_open_(other.acknowledged_at_open_),
+      failed_(std::move(other.failed_)) {}
 
 PrinterConnection& PrinterConnection::operator=(PrinterConnection&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    reset();
     fd_ = std::exchange(other.fd_, -1);
     title_ = std::move(other.title_);
     send_timeout_ = other.send_timeout_;
     sent_ = other.sent_;
     acknowledged_at_open_ = other.acknowledged_at_open_;
+    failed_ = std::move(other.failed_);
   }
   return *this;
 }
 
-PrinterConnection::~PrinterConnection() {
-  if (fd_ >= 0) ::close(fd_);
+PrinterConnection::~PrinterConnection() { reset(); }
+
+// A printer that stops reading (its paper ran out, its cover was opened)
+// leaves the end of the job in the system's buffer. Closed, the socket goes on
+// sending it, for minutes, and the printer prints the whole job once it reads
+// again: after the cashier was told the print failed and printed it again, so
+// the kitchen makes it twice. So a connection whose job did not succeed ends
+// with a reset (a linger of zero), which throws away what the system still
+// holds and tells the printer the connection is gone. What the printer
+// acknowledged is already its own; the cashier's sentence says so. Every
+// failure ends here, and so does a connection given up before `finish`.
+void PrinterConnection::reset() noexcept {
+  if (fd_ < 0) return;
+  const linger at_once{1, 0};
+  (void)::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
+  ::close(std::exchange(fd_, -1));
+}
+
+std::unexpected<base::Error> PrinterConnection::stopped() {
+  std::optional<std::uint64_t> taken;  // of the job, leaving out the connection's opening
+  if (const auto seen = acknowledged(fd_)) taken = seen->bytes - std::min(seen->bytes, acknowledged_at_open_);
+  reset();
+  failed_ = base::Error{base::ErrorKind::Refused, stopped_part_way(title_, sent_, taken)};
+  return base::fail(*failed_);
 }
 
 base::Status PrinterConnection::send_all(std::span<const std::uint8_t> bytes) {
+  if (failed_) return base::fail(*failed_);
   while (!bytes.empty()) {
     const std::size_t chunk = std::min<std::size_t>(bytes.size(), INT_MAX);
     const ssize_t sent = ::send(fd_, bytes.data(), chunk, MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) continue;
-      return stopped_part_way(title_);
+      return stopped();
     }
-    if (sent == 0) return stopped_part_way(title_);
+    if (sent == 0) return stopped();
     sent_ += static_cast<std::uint64_t>(sent);
     bytes = bytes.subspan(static_cast<std::size_t>(sent));
   }
@@ -222,6 +255,7 @@ base::Status PrinterConnection::send_all(std::span<const std::uint8_t> bytes) {
 // is still sending, so it gives up as a stalled send does: when the printer
 // acknowledges nothing more for the send time-out.
 base::Status PrinterConnection::finish(milliseconds drain_limit) {
+  if (failed_) return base::fail(*failed_);
   if (fd_ < 0) return {};
   ::shutdown(fd_, SHUT_WR);
   // Acknowledgements wake no poll: while some are missing, look again this often.
@@ -237,10 +271,7 @@ base::Status PrinterConnection::finish(milliseconds drain_limit) {
     const bool ended = seen && seen->ended;
     const auto now = Clock::now();
     if (taken && (!reading || ended || now >= drained_by)) break;
-    if (!taken && (ended || now - progressed_at >= send_timeout_)) {
-      ::close(std::exchange(fd_, -1));
-      return stopped_part_way(title_);
-    }
+    if (!taken && (ended || now - progressed_at >= send_timeout_)) return stopped();
     const auto until = taken ? drained_by : std::min(now + kAcknowledgementCheck, progressed_at + send_timeout_);
     if (!reading) {
       std::this_thread::sleep_until(until);

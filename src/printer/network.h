@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,7 +25,11 @@ inline constexpr milliseconds kSendTimeout{5000};
 inline constexpr milliseconds kDrainLimit{1000};
 inline constexpr milliseconds kProbeTimeout{1500};
 
-// One open TCP connection to a printer, closed when it goes.
+// One open TCP connection to a printer. A job the printer did not take ends
+// the connection with a reset, whatever failed and wherever (a send, the wait
+// for the printer's acknowledgement, or a connection given up before
+// `finish`): the printer gets nothing more of a print the cashier was told
+// failed, as the comment in the source says.
 class PrinterConnection {
  public:
   // Resolves `host` (an IP address as it stands, else through the system
@@ -39,9 +44,11 @@ class PrinterConnection {
   PrinterConnection& operator=(PrinterConnection&& other) noexcept;
   PrinterConnection(const PrinterConnection&) = delete;
   PrinterConnection& operator=(const PrinterConnection&) = delete;
+  // A connection whose `finish` did not succeed is reset.
   ~PrinterConnection();
 
-  // Sends every byte; the error is the text the cashier sees.
+  // Sends every byte; the error is the text the cashier sees. A failure
+  // resets the connection, and every later call answers the same failure.
   base::Status send_all(std::span<const std::uint8_t> bytes);
   // Ends the job and closes. Fails, as a stalled send does, when the printer
   // ends the connection or stops acknowledging before it acknowledged every
@@ -51,12 +58,25 @@ class PrinterConnection {
  private:
   PrinterConnection(int fd, std::string title, milliseconds send_timeout)
       : fd_(fd), title_(std::move(title)), send_timeout_(send_timeout) {}
+  // The failure of a job the printer stopped taking, in the cashier's words;
+  // resets the connection.
+  std::unexpected<base::Error> stopped();
+  void reset() noexcept;
+
   int fd_ = -1;
   std::string title_;  // how the cashier's sentences name this printer
   milliseconds send_timeout_;
   std::uint64_t sent_ = 0;                  // bytes the system took to send
   std::uint64_t acknowledged_at_open_ = 0;  // what the system counted acknowledged before the job
+  std::optional<base::Error> failed_;       // set once the job failed and the connection was reset
 };
+
+// The cashier's sentence for a printer (`title`, "Kitchen printer
+// (192.168.1.60:9100)") that stopped taking a job of which the system sent
+// `sent` bytes, and the printer acknowledged `acknowledged` (nullopt when the
+// system does not say). What the printer acknowledged it holds, and may print;
+// what it did not, it never gets.
+std::string stopped_part_way(std::string_view title, std::uint64_t sent, std::optional<std::uint64_t> acknowledged);
 
 // `print_escpos`: encodes the lines and sends them to host:port; `name` as for
 // `PrinterConnection::open`.

@@ -104,11 +104,42 @@ TEST(PrintEscpos, APrinterThatKeepsTheConnectionOpenIsLeftAfterOneSecond) {
   EXPECT_EQ(printer.jobs(1).at(0), as_string(encode_escpos(kBill, true, false)));
 }
 
-std::string stopped_part_way(std::uint16_t port) {
+// What the cashier is told of a job the printer acknowledged part of.
+std::string may_have_printed_part(std::uint16_t port) {
   return fmt::format(
-      "Kitchen printer (127.0.0.1:{}) stopped taking the print part-way. Nothing is lost: check that "
-      "the printer is switched on, connected and has paper, then print again.",
+      "Kitchen printer (127.0.0.1:{}) stopped taking the print part-way and may have printed part of it: check what "
+      "came out, and that the printer is switched on, connected and has paper, then print again.",
       port);
+}
+
+// Whether the printer may hold part of a job it stopped taking is told by what
+// it acknowledged: a reset throws away the rest, so a job it acknowledged none
+// of never reaches its paper.
+TEST(PrinterConnection, ACashierIsToldOfAPartPrintedOnlyWhenThePrinterAcknowledgedSomeOfTheJob) {
+  const std::string title = "Kitchen printer (192.168.1.60:9100)";
+  const std::string nothing_lost =
+      "Kitchen printer (192.168.1.60:9100) stopped taking the print part-way. Nothing is lost: check that the "
+      "printer is switched on, connected and has paper, then print again.";
+  const std::string part =
+      "Kitchen printer (192.168.1.60:9100) stopped taking the print part-way and may have printed part of it: check "
+      "what came out, and that the printer is switched on, connected and has paper, then print again.";
+  struct Case {
+    std::uint64_t sent;
+    std::optional<std::uint64_t> acknowledged;
+    std::string want;
+  } cases[] = {
+      {0, 0, nothing_lost},             // dropped before the system took a byte
+      {7418, 0, nothing_lost},          // sent, and none of it acknowledged
+      {7418, 1, part},                  // the printer's first byte
+      {7418, 4096, part},               // what its buffer held
+      {7418, 7418, part},               // all that was sent, of a job not sent in full
+      {7418, std::nullopt, part},       // a system that does not say
+      {0, std::nullopt, nothing_lost},  // nothing sent, whatever the system says
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(stopped_part_way(title, c.sent, c.acknowledged), c.want)
+        << c.sent << " sent, " << (c.acknowledged ? std::to_string(*c.acknowledged) : "unknown") << " acknowledged";
+  }
 }
 
 // A bill of 288,000 bytes: far more than a printer's system holds unread, so
@@ -123,7 +154,8 @@ std::vector<PrintLine> long_bill() {
 // A printer whose system acknowledged every byte of the job has taken it,
 // however it then ends the connection. One that drops it with a reset while
 // part of the job is still unacknowledged has not: the cashier is told, as
-// for a send that stalls, and the slip waits in the alerts.
+// for a send that stalls, that it may have printed the part its system
+// acknowledged, and the slip waits in the alerts.
 TEST(PrintEscpos, APrintIsDoneOnlyOnceThePrinterAcknowledgedTheWholeJob) {
   const auto lines = long_bill();
   const std::string job = as_string(encode_escpos(lines, true, false));
@@ -151,7 +183,7 @@ TEST(PrintEscpos, APrintIsDoneOnlyOnceThePrinterAcknowledgedTheWholeJob) {
     auto result = print_escpos("127.0.0.1", printer.port(), lines, true, false, "Kitchen");
     const auto took = Clock::now() - start;
     const std::string answer = result ? "printed" : result.error().text;
-    EXPECT_EQ(answer, c.taken ? "printed" : stopped_part_way(printer.port())) << c.printer;
+    EXPECT_EQ(answer, c.taken ? "printed" : may_have_printed_part(printer.port())) << c.printer;
     EXPECT_GE(took, c.at_least) << c.printer;
     EXPECT_LT(took, c.under) << c.printer;
     const auto read = printer.jobs(1);
@@ -175,9 +207,44 @@ TEST(PrinterConnection, APrinterThatStopsReadingFailsThePrintAfterTheSendTimeOut
     if (printed) printed = connection->finish();
     const auto took = Clock::now() - start;
     ASSERT_FALSE(printed) << size;
-    EXPECT_EQ(printed.error().text, stopped_part_way(printer.port())) << size;
+    EXPECT_EQ(printed.error().text, may_have_printed_part(printer.port())) << size;
     EXPECT_GE(took, 300ms) << size;
     EXPECT_LT(took, 5s) << size;
+  }
+}
+
+// A printer that stops reading for a while (its paper ran out, its cover was
+// opened) and then reads again gets nothing more of a print the till answered
+// as failed: only what its own system had taken by then, whether the send
+// itself timed out (a job larger than both ends' buffers) or the wait for the
+// printer's acknowledgement did (a job the till's system took whole). A
+// connection closed in the ordinary way would go on sending the rest, and the
+// printer would print the whole job after the cashier printed it again.
+TEST(PrinterConnection, APrinterThatReadsAgainGetsNothingMoreOfAPrintThatFailed) {
+  struct Case {
+    std::size_t size;
+    bool send_fails;  // else the wait for the acknowledgement fails
+  } cases[] = {{std::size_t{4} << 20, true}, {7418, false}};
+  for (const auto& c : cases) {
+    FakePrinter printer({.pauses_after = 1024});
+    const Bytes job(c.size, 0x0A);
+    base::Status printed;
+    {
+      auto connection = PrinterConnection::open("127.0.0.1", printer.port(), "Kitchen", 3s, 300ms);
+      ASSERT_TRUE(connection) << connection.error();
+      printed = connection->send_all(job);
+      EXPECT_EQ(!printed, c.send_fails) << c.size;
+      if (printed) printed = connection->finish();
+    }  // gone, as when `print_escpos` answers
+    ASSERT_FALSE(printed) << c.size;
+    EXPECT_EQ(printed.error().text, may_have_printed_part(printer.port())) << c.size;
+
+    const std::size_t taken = printer.resume();
+    const auto read = printer.jobs(1);
+    ASSERT_EQ(read.size(), 1u) << c.size;
+    EXPECT_GE(read[0].size(), 1024u) << c.size;
+    EXPECT_LE(read[0].size(), taken) << c.size;
+    EXPECT_LT(read[0].size(), job.size()) << c.size;
   }
 }
 

@@ -167,7 +167,7 @@ describe('KOTs from waiter phones', () => {
     vi.mocked(printKotParts).mockResolvedValue({ failed: ['Kitchen', 'Bar'], unprinted: null });
     waiting(kot);
     await mount(usb);
-    expect(toasts()).toEqual(['Kitchen, Bar printer not reachable — KOT printed on the bill printer']);
+    expect(toasts()).toEqual(['Kitchen, Bar printer did not print the KOT, or only part of it — KOT printed on the bill printer']);
     expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, null]]);
   });
 

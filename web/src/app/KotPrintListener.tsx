@@ -59,7 +59,7 @@ export function KotPrintListener() {
         // Its first paper, as it comes: unmarked.
         const printed = await printKotJob(job, setup);
         if (printed.failed.length) {
-          show(tt('{name} printer not reachable — KOT printed on the bill printer', { name: printed.failed.join(', ') }), 'error');
+          show(tt('{name} printer did not print the KOT, or only part of it — KOT printed on the bill printer', { name: printed.failed.join(', ') }), 'error');
         }
         if (printed.left) show(tt('KOT print failed: {error}', { error: errorText(printed.left.error) }), 'error');
         left = printed.left?.job ?? null;

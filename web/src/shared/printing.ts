@@ -141,8 +141,9 @@ function groupByStation(items: readonly KotItem[], stations: readonly Printer[])
 
 /**
  * How a KOT went: the stations that failed (their part went to the bill
- * printer), and, when the bill printer itself failed, the part that did not
- * reach paper with the printer's error.
+ * printer), and, when the bill printer itself failed, the part left to print
+ * (of which the printer may have printed some before it stopped) with the
+ * printer's error.
  */
 export interface KotOutcome {
   failed: string[];
@@ -179,6 +180,9 @@ export async function printKotParts(
         const lines = await rasterizeLines(kotLines(part, width, station.name, mark), width);
         await api.printEscpos((station.host ?? '').trim(), printerPort(station.port), lines, true, false, station.name);
       } catch (error) {
+        // The program ends a failed print's connection so that the station gets nothing more of it, even once it
+        // reads again: its part prints whole on the bill printer. What the station took before it stopped may be on
+        // its paper too, which the caller's sentence says.
         failed.push(station.name);
         recordError(error, { source: 'kot-station', station: station.name });
         await printLines(

@@ -211,7 +211,7 @@ describe('the header alerts of prints that failed', () => {
 
     await press('Print KOT #11');
     expect(printed).toEqual([]);
-    expect(panel().textContent).toContain('The bill printer still did not print it.');
+    expect(panel().textContent).toContain('The bill printer still did not print it, or only part of it.');
     expect(maybeButton('Print KOT #11', panel())).not.toBeNull();
     expect(program.keys()).toEqual(['kot:31', 'bill:12']);
 

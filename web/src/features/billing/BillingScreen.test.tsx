@@ -642,13 +642,13 @@ describe('typing on at the counter', () => {
 });
 
 const kSettledNotPrinted =
-  'Bill B-7 is settled and saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.';
+  'Bill B-7 is settled and saved, but the bill printer did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.';
 const kSettledNeitherPrinted =
-  'Bill B-7 is settled and saved, but the bill printer printed neither KOT #3 nor the bill. Check that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.';
+  'Bill B-7 is settled and saved, but the bill printer printed neither KOT #3 nor the bill, or only part of the KOT. Check what came out, and that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.';
 const kSettledNotPrintedMr =
-  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने ते छापले नाही. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून ते छापा.';
+  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने ते छापले नाही, किंवा त्याचा काही भागच छापला. जे छापून आले ते पाहा, आणि प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून ते छापा.';
 const kSettledNeitherPrintedMr =
-  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #3 आणि बिल दोन्हीही छापले नाहीत. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून दोन्ही छापा.';
+  'बिल B-7 सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #3 आणि बिल दोन्हीही छापले नाहीत, किंवा KOT चा काही भागच छापला. जे छापून आले ते पाहा, आणि प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून दोन्ही छापा.';
 
 // A switched-off bill printer must never cost a settlement, nor leave a
 // settled bill on the screen as if it were still open.
@@ -724,7 +724,7 @@ describe('Save & Settle with the bill printer off', () => {
       { kotId: 40, claim: 400, unprinted: [0] },
     ]);
     expect(toasts()).toContain(
-      'KOT #4 is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
+      'KOT #4 is saved, but the bill printer did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
     );
   });
 

@@ -86,7 +86,7 @@ export function billingActions(ctx: ActionContext) {
   const backToFloor = () => leaveTo(floor);
   const stationsFailed = (names: string[]) => {
     if (names.length) {
-      toast(t('{name} printer not reachable — KOT printed on the bill printer', { name: names.join(', ') }), 'error');
+      toast(t('{name} printer did not print the KOT, or only part of it — KOT printed on the bill printer', { name: names.join(', ') }), 'error');
     }
   };
 
@@ -151,27 +151,27 @@ export function billingActions(ctx: ActionContext) {
   const notPrinted = {
     kot: (n: number) =>
       t(
-        'KOT #{n} is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
+        'KOT #{n} is saved, but the bill printer did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
         { n },
       ),
     bill: (no: string) =>
       t(
-        'Bill {no} is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then press Print Bill again.',
+        'Bill {no} is saved, but the bill printer did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then press Print Bill again.',
         { no },
       ),
     kotAndBill: (kot: number, no: string) =>
       t(
-        'KOT #{kot} and bill {no} are saved, but the bill printer printed neither. Check that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.',
+        'KOT #{kot} and bill {no} are saved, but the bill printer printed neither, or only part of the KOT. Check what came out, and that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.',
         { kot, no },
       ),
     settled: (no: string) =>
       t(
-        'Bill {no} is settled and saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
+        'Bill {no} is settled and saved, but the bill printer did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
         { no },
       ),
     settledAndKot: (kot: number, no: string) =>
       t(
-        'Bill {no} is settled and saved, but the bill printer printed neither KOT #{kot} nor the bill. Check that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.',
+        'Bill {no} is settled and saved, but the bill printer printed neither KOT #{kot} nor the bill, or only part of the KOT. Check what came out, and that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.',
         { kot, no },
       ),
   };

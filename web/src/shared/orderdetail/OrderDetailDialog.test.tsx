@@ -125,7 +125,7 @@ describe('the order detail’s KOT button', () => {
   const asSent = makeKot({ id: 5, kotNo: 3, orderId: 42, items: [naan, jamun] });
   const never = "KOT #3 was not printed: what it took back was never on the kitchen's paper";
   const notPrinted =
-    'KOT #3 is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.';
+    'KOT #3 is saved, but the bill printer did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.';
   const rows = (i: number) => printedText(i).split('\n').filter((line) => /^ +-?\d+  /.test(line));
 
   it.each([

@@ -93,7 +93,7 @@ export function OrderDetailDialog({ id, onClose, onOpen }: { id: number; onClose
       const notPrinted = () =>
         toast(
           t(
-            'KOT #{n} is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
+            'KOT #{n} is saved, but the bill printer did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
             { n: kot.kotNo },
           ),
           'error',

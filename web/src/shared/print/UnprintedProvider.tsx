@@ -174,7 +174,7 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
           else await api.dropUnprinted(key, true, claim);
           if (outcome.failedStations.length) {
             const { t: tt, toast: show } = latest.current;
-            show(tt('{name} printer not reachable — KOT printed on the bill printer', { name: outcome.failedStations.join(', ') }), 'error');
+            show(tt('{name} printer did not print the KOT, or only part of it — KOT printed on the bill printer', { name: outcome.failedStations.join(', ') }), 'error');
           }
           return 'printed';
         }

@@ -230,9 +230,9 @@ export function jobPlace(job: UnprintedJob, t: Translate): string {
 export function reasonText(reason: Reason, t: Translate): string {
   switch (reason.kind) {
     case 'printer':
-      return t('The bill printer did not print it. Check that the printer is switched on, connected and has paper, then press Print.');
+      return t('The bill printer did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then press Print.');
     case 'still':
-      return t('The bill printer still did not print it. Check that the printer is switched on, connected and has paper, then press Print again.');
+      return t('The bill printer still did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then press Print again.');
     case 'changed':
       return t('The order was changed after this bill was made. Open it and press Print Bill to print the bill as it stands.');
     case 'closed':

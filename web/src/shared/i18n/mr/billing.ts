@@ -62,16 +62,16 @@ export const billing: Dictionary = {
     'बिल {no} प्रिंट डायलॉगकडे गेले: बिल प्रिंटर जोडलेला नाही. सेटिंग्ज → प्रिंटर मध्ये तो निवडा.',
   'Bill {no} settled': 'बिल {no} सेटल झाले',
   // The bill printer failed: what is safe, what to check, where to print it again
-  'KOT #{n} is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.':
-    'KOT #{n} सेव्ह झाली आहे, पण बिल प्रिंटरने ती छापली नाही. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून ती छापा.',
-  'Bill {no} is saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then press Print Bill again.':
-    'बिल {no} सेव्ह झाले आहे, पण बिल प्रिंटरने ते छापले नाही. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग "बिल प्रिंट" पुन्हा दाबा.',
-  'KOT #{kot} and bill {no} are saved, but the bill printer printed neither. Check that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.':
-    'KOT #{kot} आणि बिल {no} सेव्ह झाले आहेत, पण बिल प्रिंटरने दोन्हीही छापले नाहीत. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून दोन्ही छापा.',
-  'Bill {no} is settled and saved, but the bill printer did not print it. Check that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.':
-    'बिल {no} सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने ते छापले नाही. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून ते छापा.',
-  'Bill {no} is settled and saved, but the bill printer printed neither KOT #{kot} nor the bill. Check that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.':
-    'बिल {no} सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #{kot} आणि बिल दोन्हीही छापले नाहीत. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून दोन्ही छापा.',
+  'KOT #{n} is saved, but the bill printer did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.':
+    'KOT #{n} सेव्ह झाली आहे, पण बिल प्रिंटरने ती छापली नाही, किंवा तिचा काही भागच छापला. जे छापून आले ते पाहा, आणि प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून ती छापा.',
+  'Bill {no} is saved, but the bill printer did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then press Print Bill again.':
+    'बिल {no} सेव्ह झाले आहे, पण बिल प्रिंटरने ते छापले नाही, किंवा त्याचा काही भागच छापला. जे छापून आले ते पाहा, आणि प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग "बिल प्रिंट" पुन्हा दाबा.',
+  'KOT #{kot} and bill {no} are saved, but the bill printer printed neither, or only part of the KOT. Check what came out, and that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.':
+    'KOT #{kot} आणि बिल {no} सेव्ह झाले आहेत, पण बिल प्रिंटरने दोन्हीही छापले नाहीत, किंवा KOT चा काही भागच छापला. जे छापून आले ते पाहा, आणि प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून दोन्ही छापा.',
+  'Bill {no} is settled and saved, but the bill printer did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.':
+    'बिल {no} सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने ते छापले नाही, किंवा त्याचा काही भागच छापला. जे छापून आले ते पाहा, आणि प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून ते छापा.',
+  'Bill {no} is settled and saved, but the bill printer printed neither KOT #{kot} nor the bill, or only part of the KOT. Check what came out, and that the printer is switched on, connected and has paper, then print both from the alerts at the top of the screen.':
+    'बिल {no} सेटल होऊन सेव्ह झाले आहे, पण बिल प्रिंटरने KOT #{kot} आणि बिल दोन्हीही छापले नाहीत, किंवा KOT चा काही भागच छापला. जे छापून आले ते पाहा, आणि प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग स्क्रीनच्या वरच्या सूचनांमधून दोन्ही छापा.',
   'Bill {no} saved as credit': 'बिल {no} उधारीवर नोंदवले',
   'Bill {no} saved as NC': 'बिल {no} NC म्हणून नोंदवले',
   "You don't have permission to settle bills.": 'तुम्हाला बिल सेटल करण्याची परवानगी नाही.',

@@ -16,8 +16,8 @@ export const common: Dictionary = {
   captain: 'कॅप्टन',
   Table: 'टेबल',
   Language: 'भाषा',
-  '{name} printer not reachable — KOT printed on the bill printer':
-    '{name} प्रिंटरशी संपर्क होत नाही — KOT बिल प्रिंटरवर छापला',
+  '{name} printer did not print the KOT, or only part of it — KOT printed on the bill printer':
+    '{name} प्रिंटरने KOT छापला नाही, किंवा त्याचा काही भागच छापला — KOT बिल प्रिंटरवर छापला',
   'KOT print failed: {error}': 'KOT छापता आला नाही: {error}',
   "Couldn't draw the bill": 'बिलाचे चित्र तयार करता आले नाही',
   'Type an amount above 0.': '0 पेक्षा जास्त रक्कम लिहा.',

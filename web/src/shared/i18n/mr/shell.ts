@@ -83,10 +83,10 @@ export const shell: Dictionary = {
   'Backing up…': 'बॅकअप घेत आहे…',
   // KOTs and bills the printer did not take, kept in the alerts until printed or dismissed
   '{what} not printed': '{what}: छपाई झाली नाही',
-  'The bill printer did not print it. Check that the printer is switched on, connected and has paper, then press Print.':
-    'बिल प्रिंटरने हे छापले नाही. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग "छापा" दाबा.',
-  'The bill printer still did not print it. Check that the printer is switched on, connected and has paper, then press Print again.':
-    'बिल प्रिंटरने हे अजूनही छापले नाही. प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग "छापा" पुन्हा दाबा.',
+  'The bill printer did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then press Print.':
+    'बिल प्रिंटरने हे छापले नाही, किंवा त्याचा काही भागच छापला. जे छापून आले ते पाहा, आणि प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग "छापा" दाबा.',
+  'The bill printer still did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then press Print again.':
+    'बिल प्रिंटरने हे अजूनही छापले नाही, किंवा त्याचा काही भागच छापला. जे छापून आले ते पाहा, आणि प्रिंटर चालू आहे, जोडलेला आहे आणि त्यात कागद आहे का ते तपासा, मग "छापा" पुन्हा दाबा.',
   'The order was changed after this bill was made. Open it and press Print Bill to print the bill as it stands.':
     'हे बिल बनल्यानंतर ऑर्डर बदलली आहे. ती उघडा आणि आताचे बिल छापण्यासाठी "बिल प्रिंट" दाबा.',
   'The order was cancelled or merged: this bill is no longer due.': 'ऑर्डर रद्द झाली आहे किंवा दुसऱ्या ऑर्डरमध्ये जोडली गेली आहे: हे बिल आता देय नाही.',
