@@ -422,10 +422,13 @@ export function AlertsChip({ status, refresh }: { status: HeaderStatus | null; r
       key: `pins-staff-${name}`,
       icon: <ShieldAlert size={18} aria-hidden />,
       title: t("Wrong PINs from {name}'s phones", { name }),
-      detail: t(
-        "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones and kitchen screens may have to wait before they log in again.",
-        { name },
-      ),
+      // A lock-out says how long they wait below, in place of "may have to wait".
+      detail: lock
+        ? t('Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs.', { name })
+        : t(
+            "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones and kitchen screens may have to wait before they log in again.",
+            { name },
+          ),
       note: lock
         ? sentences(t("{name}'s phones and kitchen screens can't log in until {time} ({left}).", { name, ...waitEnds(lock) }), askWhoMay)
         : undefined,

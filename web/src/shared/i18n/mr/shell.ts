@@ -73,6 +73,8 @@ export const shell: Dictionary = {
   "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones and kitchen screens may have to wait before they log in again.":
     '{name} म्हणून लॉग इन केलेला फोन किंवा किचन स्क्रीन वापरून कोणीतरी इतर कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. {name} यांच्या फोन आणि किचन स्क्रीनना पुन्हा लॉग इन करण्यापूर्वी थांबावे लागू शकते.',
   'Wrong PINs with the Waiter app QR code': 'वेटर ॲपच्या QR कोडने चुकीचे PIN',
+  'Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs.':
+    '{name} म्हणून लॉग इन केलेला फोन किंवा किचन स्क्रीन वापरून कोणीतरी इतर कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे.',
   'Someone may be trying to guess staff PINs. Phones already logged in work as usual.':
     'कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
   'Someone who can see the QR code on this screen may be trying to guess staff PINs. Phones already logged in work as usual.':
