@@ -1,6 +1,7 @@
 #include "lan/pin_auth.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -1986,8 +1987,10 @@ TEST_F(PinsOnTheService, ADayLockedOutIsLetInAtTheCounterAndARestartKeepsItSo) {
     // A new phone, with the code shown now and without.
     const auto with_code = [&](PinLockout& of) { return send(new_address(), "4242", code(of)).answer; };
     const auto without = [&] { return send(new_address(), "4242").answer; };
-    ASSERT_TRUE(with_code(lockout).starts_with("429 Too many wrong PINs. Try again in ")) << with_code(lockout);
-    ASSERT_TRUE(without().starts_with("429 Too many wrong PINs. Try again in ")) << without();
+    const std::string told_with_code = with_code(lockout);
+    const std::string told_without = without();
+    ASSERT_TRUE(told_with_code.starts_with("429 Too many wrong PINs. Try again in ")) << told_with_code;
+    ASSERT_TRUE(told_without.starts_with("429 Too many wrong PINs. Try again in ")) << told_without;
 
     const std::int64_t audit_seen = db::query_int64(*state_->lock(), "SELECT MAX(id) FROM audit_log").value_or(0);
     for (const Holder holder : c.let_in) {
@@ -2030,6 +2033,10 @@ TEST_F(PinsOnTheService, ADayLockedOutIsLetInAtTheCounterAndARestartKeepsItSo) {
     service_.emplace(LanContext{app_, &after, &devices_, &admission_});
     EXPECT_EQ(with_code(after) == "200", c.codes_let_in);
     EXPECT_EQ(without() == "200", c.keyless_let_in);
+    std::printf(
+        "[ figures  ] %s: after twenty hours a new phone was told \"%s\" with the code and \"%s\" without; "
+        "let in: %s\n",
+        c.what, told_with_code.c_str(), told_without.c_str(), fmt::format("{}", fmt::join(audited, " | ")).c_str());
   }
 }
 
