@@ -172,6 +172,28 @@ try {
     await dialog.waitFor({ state: 'detached' });
   });
 
+  await step('wrong PINs with the QR code put it in the alerts with until when, and the owner lets it in from there', async () => {
+    const { code } = await program.call('lan_admission');
+    for (let i = 0; i < 5; i += 1) {
+      const answer = await fetch(`http://127.0.0.1:${lanPort}/api/me`, {
+        headers: { 'x-pin': '9911', cookie: `lumvaro_admit=${code}` },
+        signal: AbortSignal.timeout(5000),
+      });
+      assert(answer.status === 401, `a wrong PIN with the code is judged: ${answer.status}`);
+    }
+    // The header reads its status every ten seconds.
+    await header.getByRole('button', { name: /^Alerts:.*Wrong PINs with the Waiter app QR code/ }).click({ timeout: 15_000 });
+    const alerts = page.getByRole('dialog', { name: 'Alerts' });
+    await alerts.getByText(/^The QR code lets no phone in until .+ \(5 more minutes\)\.$/).waitFor();
+    await page.screenshot({ path: join(shots, 'alerts-qr-locked-out-en.png') });
+    await alerts.getByRole('button', { name: 'Let phones with the QR code in' }).click();
+    await alerts.getByRole('button', { name: 'Let phones with the QR code in' }).waitFor({ state: 'detached' });
+    const audit = await program.call('list_audit', { from: '2000-01-01', to: '2100-01-01', limit: 20 });
+    const letIn = audit.rows.filter((row) => row.action === 'pin_let_in');
+    assert(letIn.length === 1 && letIn[0].userName !== null, `the audit log says who let them in: ${JSON.stringify(letIn)}`);
+    await page.keyboard.press('Escape');
+  });
+
   await step('in Marathi, each tab reads in Marathi', async () => {
     await tab('Restaurant').click();
     await page.getByRole('button', { name: 'मराठी' }).click();

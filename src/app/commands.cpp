@@ -17,6 +17,7 @@
 #include "lan/lan_commands.h"
 #include "lan/firewall.h"
 #include "lan/lan_info.h"
+#include "lan/pin_counts.h"
 #include "lan/server.h"
 #include "lan/status.h"
 #include "menu/floor_commands.h"
@@ -74,11 +75,22 @@ core::Dispatcher make_dispatcher(lan::Network& network) {
   d.add(menu::floor_commands());
   d.add(menu::menu_commands());
   d.add(printer::printer_commands(std::make_shared<printer::CupsBackend>()));
+  // The member signed in at this counter, whose word the commands that act
+  // on it take.
+  const auto signed_in = std::make_shared<backoffice::SignedIn>();
+  // A changed PIN lets the member's keys in, as the counter's let-in does:
+  // what it ended is written with the counts, or by the keeper's next write
+  // when the database fails now.
+  const backoffice::PinChanged pin_changed = [&network](db::Connection& conn, std::int64_t staff,
+                                                        std::optional<std::int64_t> by) {
+    (void)lan::let_in_and_keep(conn, network.lockout(), lan::LetIn(lan::Holder::MemberKeys, staff, by, true));
+  };
   d.add(backoffice::staff_commands(
+      signed_in,
       [&network](const host::AppHandle& app, core::AppState& state, const core::json_read::TextMap& saved) {
         follow_lan_settings(app, network, state, saved);
       },
-      keys_changed));
+      keys_changed, pin_changed));
   d.add(backoffice::audit_commands());
   d.add(backoffice::attendance_commands());
   d.add(backoffice::table_editor_commands());
@@ -94,7 +106,7 @@ core::Dispatcher make_dispatcher(lan::Network& network) {
   d.add(orders::phone_kot_commands());
   d.add(orders::order_list_commands());
   d.add(orders::customer_commands());
-  d.add(lan::lan_commands(network, std::make_shared<lan::UfwFirewall>(), lan::system_udp_probe));
+  d.add(lan::lan_commands(network, std::make_shared<lan::UfwFirewall>(), lan::system_udp_probe, signed_in));
   return d;
 }
 

@@ -270,6 +270,128 @@ TEST_F(Commands, AKeyGivenUpIsAStrangersFromItsNextRequest) {
   app_.runtime().stop();
 }
 
+// Someone who knows the kitchen's PIN signs in for keys of his own and sends
+// wrong PINs with them, until every key of the kitchen's waits, the honest
+// kitchen screen's too. The owner changes the kitchen's PIN at the counter:
+// the screen signs in with the new PIN, is given a new key, and its next
+// poll is judged at once. The change is in the audit log as the one that
+// let the kitchen's keys in.
+TEST_F(Commands, AChangedPinLetsTheMembersNewKeysIn) {
+  lan::Network& network = services_.network;
+  const lan::LanService service(lan::LanContext{app_, &network.lockout(), &network.devices(), &network.admission()});
+  ASSERT_EQ(json::parse(run("login", {{"pin", build_config::kDefaultOwnerPin}}))["role"], "owner");
+  const std::int64_t owner = number("SELECT id FROM users WHERE role = 'owner'");
+  const std::int64_t kitchen =
+      insert("INSERT INTO users (name, pin_hash, role) VALUES ('Kitchen', ?1, 'cashier')", core::hash_pin("7070"));
+  // A poll as a screen's page sends it: its status, and the key it holds after.
+  struct Poll {
+    int status = 0;
+    std::string key;
+  };
+  const auto poll = [&](const std::string& address, std::string_view pin, const std::string& key) {
+    lan::Request request{boost::beast::http::verb::get, "/api/kds", 11};
+    request.set("x-pin", std::string(pin));
+    if (!key.empty()) request.set(boost::beast::http::field::cookie, key);
+    const lan::Asker asker = service.identify(boost::asio::ip::make_address(address), request);
+    auto answer = lan::authorize_pin(*state_, network.lockout(), network.devices(), request, asker);
+    if (!answer) return Poll{static_cast<int>(answer.error().status), key};
+    const std::string cookie = answer->device_cookie.value_or(key);
+    return Poll{200, cookie.substr(0, cookie.find(';'))};
+  };
+  const std::string screen = poll("10.7.0.1", "7070", "").key;
+  ASSERT_FALSE(screen.empty());
+  // Ten keys of his own: five wrong PINs lock the kitchen's keys out, and
+  // each of the five keys that had sent none is judged once while they
+  // wait, which leaves no key of the kitchen's a check.
+  std::vector<std::string> copies;
+  for (int n = 0; n < 10; ++n) copies.push_back(poll(fmt::format("10.7.{}.{}", 1 + n / 4, 1 + n % 4), "7070", "").key);
+  for (std::size_t n = 0; n < copies.size(); ++n) {
+    ASSERT_EQ(poll(fmt::format("10.7.{}.{}", 1 + n / 4, 1 + n % 4), "9911", copies[n]).status, 401) << n;
+  }
+  ASSERT_EQ(poll("10.7.0.1", "7070", screen).status, 429);
+
+  ASSERT_EQ(run("save_user", {{"user", {{"id", kitchen}, {"name", "Kitchen"}, {"role", "cashier"}, {"active", true}}},
+                              {"pin", "7171"},
+                              {"editorId", owner}}),
+            "null");
+  // The screen's key was given up with the old PIN: it signs in anew.
+  const Poll signed_in = poll("10.7.0.1", "7171", screen);
+  ASSERT_EQ(signed_in.status, 200);
+  ASSERT_NE(signed_in.key, screen);
+  EXPECT_EQ(poll("10.7.0.1", "7171", signed_in.key).status, 200);
+  EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM audit_log WHERE action = 'pin_let_in' AND user_id = {} AND detail "
+                               "LIKE 'The device keys of Kitchen let in by a change of their PIN: %'",
+                               owner)),
+            1);
+  app_.runtime().stop();
+}
+
+// The counter lets a holder of wrong PINs in on the word of whoever is
+// signed in there, when they may approve others: an owner, a manager, or
+// anyone granted it; never a cashier or a captain as such, a manager told
+// not to approve, a member no longer active, or anyone the page names but
+// who is not the one signed in. The audit log names who let them in.
+TEST_F(Commands, LettingDevicesInAsksWhoMayApproveAtTheCounter) {
+  lan::Network& network = services_.network;
+  const auto codes_locked = [&] { return network.lockout().locked_out(lan::kAdmissionCodesHolder); };
+  const auto lock_codes = [&] {
+    for (int n = 0; !codes_locked() && n < 10; ++n) {
+      lan::Request request{boost::beast::http::verb::get, "/api/me", 11};
+      request.set("x-pin", "0000");
+      (void)lan::authorize_pin(
+          *state_, network.lockout(), network.devices(), request,
+          lan::Asker{lan::Lane::Admitted, lan::admission_holder("seen"), "10.5.0.1", std::nullopt});
+    }
+    ASSERT_TRUE(codes_locked());
+  };
+  const std::string refused = "error: Only someone signed in at this counter who may approve others can do this.";
+  struct Case {
+    const char* what;
+    const char* role;
+    const char* permissions;
+    bool active;
+    bool names_another;  // the page names the owner, not the one signed in
+    bool let_in;
+  };
+  const Case cases[] = {
+      {"the owner", "owner", "", true, false, true},
+      {"a manager", "manager", "", true, false, true},
+      {"a cashier", "cashier", "", true, false, false},
+      {"a captain", "captain", "", true, false, false},
+      {"a manager told not to approve", "manager", R"({"approve":"deny"})", true, false, false},
+      {"a cashier allowed to approve", "cashier", R"({"approve":"allow"})", true, false, true},
+      {"a cashier who names the owner", "cashier", "", true, true, false},
+      {"an owner made inactive since", "owner", "", false, false, false},
+  };
+  const std::int64_t first_owner = number("SELECT id FROM users WHERE role = 'owner'");
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string pin = fmt::format("61{:02}", ++round);
+    const std::int64_t member = insert("INSERT INTO users (name, pin_hash, role, permissions) VALUES (?1, ?2, ?3, ?4)",
+                                       c.what, core::hash_pin(pin), c.role, c.permissions);
+    ASSERT_EQ(json::parse(run("login", {{"pin", pin}}))["id"], member);
+    if (!c.active) exec(fmt::format("UPDATE users SET active = 0 WHERE id = {}", member));
+    ASSERT_NO_FATAL_FAILURE(lock_codes());
+    const std::int64_t audit_seen = number("SELECT COALESCE(MAX(id), 0) FROM audit_log");
+    EXPECT_EQ(run("let_in_devices", {{"holder", "codes"}, {"userId", c.names_another ? first_owner : member}}),
+              c.let_in ? "null" : refused);
+    EXPECT_EQ(codes_locked(), !c.let_in);
+    EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM audit_log WHERE action = 'pin_let_in' AND id > {} AND "
+                                 "user_id = {}",
+                                 audit_seen, member)),
+              c.let_in ? 1 : 0);
+  }
+  // A holder no row names, and a staff member's keys without the member,
+  // are refused as the page's mistakes.
+  ASSERT_EQ(json::parse(run("login", {{"pin", "6101"}}))["role"], "owner");
+  const std::int64_t owner = number("SELECT id FROM users WHERE name = 'the owner'");
+  EXPECT_TRUE(run("let_in_devices", {{"holder", "everyone"}, {"userId", owner}}).starts_with("error: "));
+  EXPECT_TRUE(run("let_in_devices", {{"holder", "staff"}, {"userId", owner}}).starts_with("error: "));
+  EXPECT_EQ(run("let_in_devices", {{"holder", "staff"}, {"staffId", owner}, {"userId", owner}}), "null");
+  app_.runtime().stop();
+}
+
 // Every command that names an order, customer, menu item or staff member by
 // id answers an id that names nothing with a sentence saying which, never
 // with the database wrapper's words nor with success.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <string>
@@ -52,6 +53,9 @@ constexpr const char* kItemHitsSql =
     "         WHERE i.name LIKE ?1 OR i.short_code = ?2 ORDER BY i.name LIMIT 6";
 
 constexpr const char* kStaffNameSql = "SELECT name FROM users WHERE id = ?1";
+// The local time a wait ends, as the database writes local times; ?1 is
+// "+<seconds> seconds".
+constexpr const char* kLocalTimeInSql = "SELECT datetime('now','localtime',?1)";
 
 struct Search {
   const char* kind;
@@ -92,10 +96,16 @@ base::Result<HeaderStatus> header_status(db::Connection& conn, const PinAlert& p
   status.last_backup = TRY(core::get_setting(conn, "last_backup"));
   status.many_wrong_pins = pins.many_wrong_pins;
   status.pin_guessing_admission = pins.admission_codes;
-  for (const std::int64_t staff : pins.staff) {
-    // A member no longer on the list is still named, by number.
-    status.pin_guessing_staff.push_back(
-        TRY(db::query_optional_text(conn, kStaffNameSql, staff)).value_or(fmt::format("#{}", staff)));
+  // A member no longer on the list is still named, by number.
+  const auto staff_name = [&](std::int64_t staff) -> base::Result<std::string> {
+    return TRY(db::query_optional_text(conn, kStaffNameSql, staff)).value_or(fmt::format("#{}", staff));
+  };
+  for (const std::int64_t staff : pins.staff) status.pin_guessing_staff.push_back(TRY(staff_name(staff)));
+  for (const auto& locked : pins.locked_out) {
+    const std::int64_t seconds = std::max<std::int64_t>(locked.left.count(), 0);
+    status.pin_lockouts.push_back(HeaderStatus::PinLockout{
+        locked.holder, locked.staff, locked.staff ? TRY(staff_name(*locked.staff)) : std::string(), seconds,
+        TRY(db::query_text(conn, kLocalTimeInSql, fmt::format("+{} seconds", seconds))), locked.addresses});
   }
   status.pin_guessing = pins.on();
   return status;
@@ -123,6 +133,18 @@ std::string header_status_json(const HeaderStatus& status) {
   out["manyWrongPins"] = status.many_wrong_pins;
   out["pinGuessingStaff"] = status.pin_guessing_staff;
   out["pinGuessingAdmission"] = status.pin_guessing_admission;
+  core::OrderedJson lockouts = core::OrderedJson::array();
+  for (const auto& locked : status.pin_lockouts) {
+    core::OrderedJson object;
+    object["holder"] = locked.holder;
+    object["staffId"] = locked.staff ? core::OrderedJson(*locked.staff) : core::OrderedJson(nullptr);
+    object["name"] = locked.name;
+    object["seconds"] = locked.seconds;
+    object["until"] = locked.until;
+    object["addresses"] = locked.addresses;
+    lockouts.push_back(std::move(object));
+  }
+  out["pinLockouts"] = std::move(lockouts);
   return base::write_json(out);
 }
 

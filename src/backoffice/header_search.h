@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,16 @@ struct HeaderStatus {
   bool many_wrong_pins = false;                 // many from any devices
   std::vector<std::string> pin_guessing_staff;  // a staff member's devices, by name
   bool pin_guessing_admission = false;          // devices that came by the admission code
+  // Who waits now for wrong PINs, which the counter may let in.
+  struct PinLockout {
+    std::string holder;                 // "codes", "keyless" or "staff"
+    std::optional<std::int64_t> staff;  // a staff member's keys: whose
+    std::string name;                   // and their name, as the staff list names them
+    std::int64_t seconds = 0;           // how long more, rounded up
+    std::string until;                  // local time, as the database writes it
+    std::uint32_t addresses = 0;        // of devices without a key: single addresses, while not all wait
+  };
+  std::vector<PinLockout> pin_lockouts;
 };
 
 struct SearchHit {

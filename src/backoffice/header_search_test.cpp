@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,14 +66,15 @@ TEST_F(HeaderSearchTest, HeaderCounts) {
   EXPECT_EQ(call("header_status"),
             R"({"kotsNew":1,"kotsPreparing":1,"kotsReady":1,"todaySales":10000,)"
             R"("todayBills":1,"runningOrders":2,"lastBackup":"","pinGuessing":false,"manyWrongPins":false,)"
-            R"("pinGuessingStaff":[],"pinGuessingAdmission":false})");
+            R"("pinGuessingStaff":[],"pinGuessingAdmission":false,"pinLockouts":[]})");
   set_setting("last_backup", "2026-03-03 23:00:01");
   EXPECT_EQ(json::parse(call("header_status"))["lastBackup"], "2026-03-03 23:00:01");
 }
 
 // The alert of wrong PINs is on for whichever of its causes the network
 // sees, and names the staff members whose devices sent them as the staff
-// list does.
+// list does; and says who waits, and how long more, for the counter to let
+// them in.
 TEST_F(HeaderSearchTest, TheAlertOfWrongPinsNamesWhoseDevicesSentThem) {
   const auto meera = insert("INSERT INTO users (name, pin_hash, role) VALUES ('Meera Kulkarni', 'x', 'captain')");
   struct Case {
@@ -81,26 +83,49 @@ TEST_F(HeaderSearchTest, TheAlertOfWrongPinsNamesWhoseDevicesSentThem) {
     std::string want;
   };
   const Case cases[] = {
-      {"nobody", {}, R"("pinGuessing":false,"manyWrongPins":false,"pinGuessingStaff":[],"pinGuessingAdmission":false)"},
+      {"nobody",
+       {},
+       R"("pinGuessing":false,"manyWrongPins":false,"pinGuessingStaff":[],"pinGuessingAdmission":false,)"
+       R"("pinLockouts":[])"},
       {"many from any devices",
-       {true, {}, false},
-       R"("pinGuessing":true,"manyWrongPins":true,"pinGuessingStaff":[],"pinGuessingAdmission":false)"},
+       {true, {}, false, {}},
+       R"("pinGuessing":true,"manyWrongPins":true,"pinGuessingStaff":[],"pinGuessingAdmission":false,)"
+       R"("pinLockouts":[])"},
       {"a waiter's devices",
-       {false, {meera}, false},
-       R"("pinGuessing":true,"manyWrongPins":false,"pinGuessingStaff":["Meera Kulkarni"],"pinGuessingAdmission":false)"},
+       {false, {meera}, false, {}},
+       R"("pinGuessing":true,"manyWrongPins":false,"pinGuessingStaff":["Meera Kulkarni"],"pinGuessingAdmission":false,)"
+       R"("pinLockouts":[])"},
       {"the admission codes",
-       {false, {}, true},
-       R"("pinGuessing":true,"manyWrongPins":false,"pinGuessingStaff":[],"pinGuessingAdmission":true)"},
+       {false, {}, true, {}},
+       R"("pinGuessing":true,"manyWrongPins":false,"pinGuessingStaff":[],"pinGuessingAdmission":true,)"
+       R"("pinLockouts":[])"},
       {"a member no longer on the list, beside the rest",
-       {true, {meera, 9999}, true},
+       {true, {meera, 9999}, true, {}},
        R"("pinGuessing":true,"manyWrongPins":true,"pinGuessingStaff":["Meera Kulkarni","#9999"],)"
-       R"("pinGuessingAdmission":true)"},
+       R"("pinGuessingAdmission":true,"pinLockouts":[])"},
+      {"who waits: the codes, devices without a key at two addresses, a waiter and a member no longer listed",
+       {true,
+        {meera},
+        true,
+        {{"codes", std::nullopt, std::chrono::hours(14), 0},
+         {"keyless", std::nullopt, std::chrono::seconds(241), 2},
+         {"staff", meera, std::chrono::minutes(10), 0},
+         {"staff", 9999, std::chrono::seconds(1), 0}}},
+       R"("pinGuessing":true,"manyWrongPins":true,"pinGuessingStaff":["Meera Kulkarni"],"pinGuessingAdmission":true,)"
+       R"("pinLockouts":[{"holder":"codes","staffId":null,"name":"","seconds":50400,"until":"T","addresses":0},)"
+       R"({"holder":"keyless","staffId":null,"name":"","seconds":241,"until":"T","addresses":2},)"
+       R"({"holder":"staff","staffId":)" +
+           std::to_string(meera) +
+           R"(,"name":"Meera Kulkarni","seconds":600,"until":"T","addresses":0},)"
+           R"({"holder":"staff","staffId":9999,"name":"#9999","seconds":1,"until":"T","addresses":0}])"},
   };
   for (const Case& c : cases) {
     auto locked = state_->lock();
     const auto status = header_status(*locked, c.pins);
     ASSERT_TRUE(status) << status.error();
-    const std::string text = header_status_json(*status);
+    // The local time each wait ends, as the database writes local times.
+    const std::string text = std::regex_replace(
+        header_status_json(*status), std::regex(R"("until":"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d")"), R"("until":"T")");
     EXPECT_TRUE(text.ends_with(",\"lastBackup\":\"\"," + c.want + "}")) << c.what << ": " << text;
   }
 }

@@ -84,8 +84,8 @@ base::Status require_staff_member(db::Connection& conn, std::int64_t user_id) {
   return {};
 }
 
-base::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,
-                         const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id) {
+base::Result<UserSaved> upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,
+                                    const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id) {
   if (std::ranges::find(core::kRoles, user.role) == std::end(core::kRoles)) {
     return base::fail("Unknown role.");
   }
@@ -134,7 +134,7 @@ base::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const 
 
   if (!user.id) {
     TRY(db::execute(conn, kInsertUserSql, user.name, *pin_hash, user.role, user.active, permissions));
-    return {};
+    return UserSaved{};
   }
 
   if (!(user.role == "owner" && user.active)) {
@@ -144,14 +144,28 @@ base::Status upsert_user(db::Connection& conn, const SignedIn& signed_in, const 
   // The devices that signed in as this member are served first on the
   // restaurant network only while the member may still sign in with the
   // PIN they used: a change that ends either gives their keys up with it.
+  UserSaved saved;
   auto transaction = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn, kUpdateUserSql, user.name, user.role, user.active, permissions, *user.id));
   if (pin_hash && *pin_hash != TRY(db::query_text(conn, kStoredPinHashSql, *user.id))) {
     TRY(db::execute(conn, kUpdatePinSql, *pin_hash, *user.id));
     TRY(core::give_up_device_keys(conn, *user.id));
+    saved.pin_changed = *user.id;
   }
   TRY(core::give_up_device_keys_of_inactive_staff(conn));
-  return transaction.commit();
+  TRY(transaction.commit());
+  return saved;
+}
+
+base::Result<core::User> approver_at_counter(db::Connection& conn, const SignedIn& signed_in,
+                                             std::optional<std::int64_t> acting_id) {
+  const auto signed_in_id = signed_in.user_id();
+  std::optional<core::User> acting;
+  if (acting_id && signed_in_id == acting_id) acting = TRY(core::active_user(conn, *acting_id));
+  if (!acting || !core::may_approve(*acting)) {
+    return base::fail("Only someone signed in at this counter who may approve others can do this.");
+  }
+  return *acting;
 }
 
 base::Status save_settings(db::Connection& conn, const SignedIn& signed_in, const core::json_read::TextMap& settings) {

@@ -27,10 +27,10 @@ RawJson user_answer(const core::User& user) { return RawJson{core::user_json(use
 
 }  // namespace
 
-std::vector<core::Command> staff_commands(SettingsSaved settings_saved, core::DeviceKeysChanged keys_changed) {
-  // One counter, one signed-in member: shared by login, save_user and save_settings.
-  auto signed_in = std::make_shared<SignedIn>();
-
+std::vector<core::Command> staff_commands(std::shared_ptr<SignedIn> signed_in, SettingsSaved settings_saved,
+                                          core::DeviceKeysChanged keys_changed, PinChanged pin_changed) {
+  // One counter, one signed-in member: remembered by login, asked by
+  // save_user, save_settings and the commands that act on their word.
   return {
       {"login", Runs::Main, Takes::Writer,
        command<std::string>({"pin"},
@@ -47,10 +47,16 @@ std::vector<core::Command> staff_commands(SettingsSaved settings_saved, core::De
       {"save_user", Runs::Main, Takes::Writer,
        command<core::User, OptText, OptInt>(
            {"user", "pin", "editorId"},
-           [signed_in, keys_changed](Call& c, core::User user, OptText pin, OptInt editor_id) -> base::Status {
-             TRY(upsert_user(c.db(), *signed_in, user, pin, editor_id));
+           [signed_in, keys_changed, pin_changed](Call& c, core::User user, OptText pin,
+                                                  OptInt editor_id) -> base::Status {
+             const UserSaved saved = TRY(upsert_user(c.db(), *signed_in, user, pin, editor_id));
              // Still under the lock: no phone's request finds a key given up here.
              if (keys_changed) keys_changed(c.db());
+             // A changed PIN is usually one someone else learned, and the
+             // wrong PINs that locked the member's keys out were sent with
+             // the old one: the devices that sign in with the new one are
+             // judged at once.
+             if (pin_changed && saved.pin_changed) pin_changed(c.db(), *saved.pin_changed, signed_in->user_id());
              return {};
            })},
       // Takes the state: what follows a saved change of settings runs with

@@ -29,8 +29,12 @@ constexpr std::string_view kPinSalt = "vormeka:";
 
 constexpr const char* kUserByPinSql =
     "SELECT id, name, role, active, permissions FROM users WHERE pin_hash = ?1 AND active = 1 ORDER BY id LIMIT 1";
+constexpr const char* kActiveUserSql =
+    "SELECT id, name, role, active, permissions FROM users WHERE id = ?1 AND active = 1";
 constexpr const char* kActiveOwnerSql =
     "SELECT COUNT(*) > 0 FROM users WHERE role = 'owner' AND active = 1 AND id IS NOT ?1";
+
+}  // namespace
 
 // A stored "approve" text decides alone; without one the role's default
 // holds, and of the roles below the owner only a manager approves.
@@ -43,8 +47,6 @@ bool may_approve(const User& user) {
   }
   return user.role == "manager";
 }
-
-}  // namespace
 
 std::string prefixed_sha256(std::string_view prefix, std::string_view text) {
   std::string input(prefix);
@@ -60,19 +62,25 @@ base::Result<bool> has_active_owner(db::Connection& conn, std::optional<std::int
   return db::query_bool(conn, kActiveOwnerSql, except);
 }
 
+namespace {
+// A row of id, name, role, active and permissions.
+base::Result<User> user_row(db::Statement& row) {
+  User u;
+  u.id = TRY(row.get_int64(0));
+  u.name = TRY(row.get_text(1));
+  u.role = TRY(row.get_text(2));
+  u.active = TRY(row.get_int64(3)) != 0;
+  u.permissions = TRY(row.get_text(4));
+  return u;
+}
+}  // namespace
+
 base::Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view pin) {
-  return db::query_optional_row(
-      conn, kUserByPinSql,
-      [](db::Statement& row) -> base::Result<User> {
-        User u;
-        u.id = TRY(row.get_int64(0));
-        u.name = TRY(row.get_text(1));
-        u.role = TRY(row.get_text(2));
-        u.active = TRY(row.get_int64(3)) != 0;
-        u.permissions = TRY(row.get_text(4));
-        return u;
-      },
-      hash_pin(base::trim(pin)));
+  return db::query_optional_row(conn, kUserByPinSql, user_row, hash_pin(base::trim(pin)));
+}
+
+base::Result<std::optional<User>> active_user(db::Connection& conn, std::int64_t id) {
+  return db::query_optional_row(conn, kActiveUserSql, user_row, id);
 }
 
 base::Result<User> verify_approver(db::Connection& conn, std::string_view pin) {

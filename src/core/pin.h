@@ -31,6 +31,12 @@ std::string hash_pin(std::string_view pin);
 // nothing for a wrong PIN, the error on a database failure (which is not a
 // wrong PIN). When several active members share the PIN, the lowest id wins.
 base::Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view pin);
+// The active staff member of `id`; nothing for an id that names no one, or
+// someone no longer active.
+base::Result<std::optional<User>> active_user(db::Connection& conn, std::int64_t id);
+// Whether `user` may approve a second member's action, as their role and
+// stored permissions say: an owner always, and a manager unless told not to.
+bool may_approve(const User& user);
 // The staff member who owns the PIN, when they may approve a second member's
 // action: the approval box asks it, and so does every approved action as it
 // is written.

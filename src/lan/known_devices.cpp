@@ -1,6 +1,8 @@
 #include "lan/known_devices.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 
 #include "base/secret.h"
 
@@ -16,6 +18,14 @@ constexpr std::string_view kStaffHolderPrefix = "staff:";
 
 std::string staff_holder(std::int64_t staff) { return std::string(kStaffHolderPrefix) + std::to_string(staff); }
 bool is_staff_holder(std::string_view holder) { return holder.starts_with(kStaffHolderPrefix); }
+std::optional<std::int64_t> staff_of_holder(std::string_view holder) {
+  if (!is_staff_holder(holder)) return std::nullopt;
+  const std::string_view digits = holder.substr(kStaffHolderPrefix.size());
+  std::int64_t staff = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), staff);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return staff;
+}
 std::string admission_holder(std::string_view code) { return "admit:" + std::string(code); }
 
 KnownDevices::KnownDevices(Clock clock) : clock_(std::move(clock)) {}

@@ -60,6 +60,9 @@ std::string staff_holder(std::int64_t staff);
 std::string admission_holder(std::string_view code);
 // Whether `holder` is one staff_holder names.
 bool is_staff_holder(std::string_view holder);
+// The staff member that staff_holder named `holder` for; nothing for any
+// other holder.
+std::optional<std::int64_t> staff_of_holder(std::string_view holder);
 
 class KnownDevices {
  public:

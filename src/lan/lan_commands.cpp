@@ -1,13 +1,21 @@
 #include "lan/lan_commands.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "backoffice/staff.h"
 #include "base/json_write.h"
 #include "core/dispatcher.h"
+#include "lan/pin_counts.h"
 #include "lan/server.h"
 #include "lan/status.h"
 
 namespace lan {
 
-std::vector<core::Command> lan_commands(Network& network, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe) {
+std::vector<core::Command> lan_commands(Network& network, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe,
+                                        std::shared_ptr<const backoffice::SignedIn> signed_in) {
+  using OptInt = std::optional<std::int64_t>;
   return {
       {"lan_info", core::Runs::Blocking, core::Takes::Nothing,
        core::command<>({},
@@ -33,6 +41,24 @@ std::vector<core::Command> lan_commands(Network& network, std::shared_ptr<Firewa
                          return core::RawJson{base::write_json(
                              nlohmann::json{{"code", admitted.code}, {"seconds", admitted.life.count()}})};
                        })},
+      // The way out of a lock-out by wrong PINs: a trusted person standing at
+      // the counter lets them in (the admission codes, every device without
+      // a key, or a staff member's keys, by the row's key in pin_bounds.h),
+      // as one who may approve others does a cashier's discount: on their
+      // word, written to the audit log with their name. The writer's lock
+      // holds while the counts are written, so a restart keeps them let in.
+      {"let_in_devices", core::Runs::Main, core::Takes::Writer,
+       core::command<std::string, OptInt, OptInt>(
+           {"holder", "staffId", "userId"},
+           [&network, signed_in](core::Call& c, std::string holder, OptInt staff, OptInt user_id) -> base::Status {
+             const core::User by = TRY(backoffice::approver_at_counter(c.db(), *signed_in, user_id));
+             const auto row = holder_named(holder);
+             if (!row) return base::input_error("No such holder of wrong PINs: " + holder);
+             if ((*row == Holder::MemberKeys) != staff.has_value()) {
+               return base::input_error("A staff member is named with their keys, and with nothing else.");
+             }
+             return let_in_and_keep(c.db(), network.lockout(), LetIn(*row, staff, by.id));
+           })},
   };
 }
 

@@ -14,15 +14,23 @@ namespace core {
 struct Command;
 }  // namespace core
 
+namespace backoffice {
+class SignedIn;
+}  // namespace backoffice
+
 namespace lan {
 
 class Network;
 
 // `lan_info` and `allow_firewall` reading the status of `network`, which
 // outlives the dispatcher, with the firewall and the route probe given: this
-// computer's in the program, stand-ins in tests; and `lan_admission`, the
-// code that the addresses the counter shows carry while a new device joins.
-std::vector<core::Command> lan_commands(Network& network, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe);
+// computer's in the program, stand-ins in tests; `lan_admission`, the
+// code that the addresses the counter shows carry while a new device joins;
+// and `let_in_devices`, which lets a holder of wrong PINs in on the word of
+// the member signed in at this counter (`signed_in`, as the staff's
+// commands remember them).
+std::vector<core::Command> lan_commands(Network& network, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe,
+                                        std::shared_ptr<const backoffice::SignedIn> signed_in);
 
 // For start-up: serves on `port` (see serve_lan).
 void start_lan(const host::AppHandle& app, Network& network, std::uint16_t port);

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "core/dispatcher.h"
+#include "backoffice/staff.h"
 #include "lan/lan_commands.h"
 #include "lan/firewall.h"
 #include "lan/server.h"
@@ -131,7 +132,7 @@ TEST(LanCommands, AnswerThroughTheCommandTable) {
   FakeRoutes routes;
   Network network;
   core::Dispatcher dispatcher;
-  dispatcher.add(lan_commands(network, firewall, routes.probe()));
+  dispatcher.add(lan_commands(network, firewall, routes.probe(), std::make_shared<backoffice::SignedIn>()));
   auto app = host::make_app("com.lumvaro.lan-commands-test");
   auto call = [&](const char* name) {
     auto promise = std::make_shared<std::promise<host::Answer>>();

@@ -81,17 +81,6 @@ std::string span_words(std::chrono::seconds span) {
   return fmt::format("{} minutes", std::chrono::duration_cast<std::chrono::minutes>(span).count());
 }
 
-// A wait as the refusals and the audit log say it: rounded up, so that
-// nobody comes back to find it not over, in minutes below two hours and in
-// hours from then on.
-std::string wait_words(Duration wait) {
-  const auto minutes = std::chrono::ceil<std::chrono::minutes>(std::max<Duration>(wait, std::chrono::minutes(1)));
-  if (minutes < std::chrono::hours(2)) {
-    return minutes.count() == 1 ? "1 minute" : fmt::format("{} minutes", minutes.count());
-  }
-  return fmt::format("{} hours", std::chrono::ceil<std::chrono::hours>(wait).count());
-}
-
 // The audit entries of what a wrong PIN began; the time of each is when it
 // began.
 base::Status record_began(db::Connection& conn, const WrongPinBegan& began) {
@@ -140,6 +129,15 @@ std::size_t addresses_within(const auto& wrong, auto since, Duration window) {
 }
 
 }  // namespace
+
+// Rounded up, so that nobody comes back to find it not over.
+std::string wait_words(Duration wait) {
+  const auto minutes = std::chrono::ceil<std::chrono::minutes>(std::max<Duration>(wait, std::chrono::minutes(1)));
+  if (minutes < std::chrono::hours(2)) {
+    return minutes.count() == 1 ? "1 minute" : fmt::format("{} minutes", minutes.count());
+  }
+  return fmt::format("{} hours", std::chrono::ceil<std::chrono::hours>(wait).count());
+}
 
 std::string locked_out_text(Duration wait) {
   return fmt::format("Too many wrong PINs. Try again in {}.", wait_words(wait));
@@ -387,6 +385,26 @@ std::optional<PinLockout::TimePoint> PinLockout::day_alert_until(const Day& day,
   return day.wrong[day.wrong.size() - alert_at].first + kPinDay;
 }
 
+// While kAllHoldersAlertAt wrong PINs of all holders together fall within
+// the day: until the oldest of the newest that many is a day old. Each wrong
+// PIN judged stands in the day of one holder: a staff member's keys, the
+// admission codes, or all devices without a key.
+std::optional<PinLockout::TimePoint> PinLockout::all_holders_alert_until() const {
+  if (kAllHoldersAlertAt == 0) return std::nullopt;
+  std::vector<TimePoint> wrong;
+  const auto add = [&](const Day& day) {
+    for (const auto& [at, address] : day.wrong) {
+      if (since(at) < kPinDay) wrong.push_back(at);
+    }
+  };
+  for (const auto& [holder, entry] : entries_) add(entry.day);
+  add(keyless_);
+  if (wrong.size() < kAllHoldersAlertAt) return std::nullopt;
+  const auto oldest = wrong.end() - kAllHoldersAlertAt;
+  std::ranges::nth_element(wrong, oldest);
+  return *oldest + kPinDay;
+}
+
 void PinLockout::day_strike(Day& day, const DayBound& bound, TimePoint now, const std::string& address) const {
   if (bound.first == 0) return;
   day.wrong.emplace_back(now, address);
@@ -573,8 +591,9 @@ bool PinLockout::locked_out(std::string_view holder) {
 
 bool PinLockout::admission_spent(std::string_view holder) {
   std::lock_guard lock(mutex_);
+  if (admission_wrong_.empty() || admission_wrong_ != holder) return false;
   const auto it = entries_.find(kAdmissionCodesHolder);
-  return it != entries_.end() && told_until(it->second).has_value() && admission_wrong_ == holder;
+  return admission_let_in_ || (it != entries_.end() && told_until(it->second).has_value());
 }
 
 bool PinLockout::guessing() {
@@ -586,6 +605,7 @@ PinAlert PinLockout::alert() {
   std::lock_guard lock(mutex_);
   PinAlert alert;
   alert.many_wrong_pins = spell_on();
+  bool all_holders = false;
   for (auto it = alerts_.begin(); it != alerts_.end();) {
     if (!alert_on(it->second.quiet_from)) {
       it = alerts_.erase(it);
@@ -595,10 +615,126 @@ PinAlert PinLockout::alert() {
     if (it->second.staff) alert.staff.push_back(*it->second.staff);
     if (it->first == kAdmissionCodesHolder) alert.admission_codes = true;
     if (it->first == kKeylessAlert) alert.many_wrong_pins = true;
+    if (it->first == kAllHoldersAlert) all_holders = true;
     ++it;
   }
+  if (all_holders && !alert.on()) alert.many_wrong_pins = true;
   std::ranges::sort(alert.staff);
+
+  // Who waits now. A single address's lock-out is told as one of devices
+  // without a key, whose let-in ends it; those of requests without a PIN
+  // are left out, as the alert leaves them.
+  const auto locked = [&](Holder holder, std::optional<std::int64_t> staff, TimePoint until,
+                          std::uint32_t addresses = 0) {
+    alert.locked_out.push_back({std::string(pin_bounds(holder).key), staff,
+                                std::chrono::ceil<std::chrono::seconds>(until - clock_()), addresses});
+  };
+  std::optional<TimePoint> addresses_until;
+  std::uint32_t addresses = 0;
+  for (auto& [holder, entry] : entries_) {
+    if (entry.of == Holder::Address) {
+      if (const auto until = wrong_pins_lock(entry)) {
+        ++addresses;
+        addresses_until = std::max(addresses_until.value_or(TimePoint::min()), *until);
+      }
+      continue;
+    }
+    if (const auto until = told_until(entry)) locked(entry.of, staff_of_holder(holder), *until);
+  }
+  if (const auto every = keyless_locked_until()) {
+    locked(Holder::Keyless, std::nullopt, std::max(*every, addresses_until.value_or(*every)));
+  } else if (addresses_until) {
+    locked(Holder::Keyless, std::nullopt, *addresses_until, addresses);
+  }
+  const auto order = [](const PinAlert::LockedOut& locked) {
+    return std::pair(holder_named(locked.holder), locked.staff);
+  };
+  std::ranges::sort(alert.locked_out, {}, order);
   return alert;
+}
+
+std::optional<PinLockout::TimePoint> PinLockout::end_lockout(Entry& entry) const {
+  const auto until = told_until(entry);
+  entry.failures = 0;
+  entry.no_pin = 0;
+  entry.hour_strikes = 0;
+  entry.wrong_in_wait = 0;
+  entry.day.wrong.clear();
+  entry.day.lock.reset();
+  return until;
+}
+
+std::optional<LetIn> PinLockout::let_in(LetIn whom) {
+  std::optional<LetIn> ended;
+  {
+    std::lock_guard lock(mutex_);
+    const auto now = clock_();
+    std::optional<TimePoint> until;
+    const auto later = [&](std::optional<TimePoint> also) {
+      if (also) until = std::max(until.value_or(TimePoint::min()), *also);
+    };
+    bool counted = false;  // anything of the holder's still counted
+    // One holder's entry: its window, hour and day, and its clean keys' wait.
+    const auto end_entry = [&](Entries::iterator it) {
+      Entry& entry = it->second;
+      forget_past(entry.day);
+      end_window_if_over(entry);
+      counted = counted || entry.failures > 0 || entry.hour_strikes > 0 || !entry.day.wrong.empty() || entry.day.lock;
+      if (entry.of == Holder::Address) {
+        if (whom.holder == Holder::Address) whom.wrong_pins += entry.failures - entry.no_pin;
+      } else {
+        whom.wrong_pins += static_cast<std::uint32_t>(day_count(entry.day));
+      }
+      const auto was = end_lockout(entry);
+      if (was && entry.of == Holder::Address) ++whom.addresses;
+      later(was);
+      forget_if_idle(it);
+    };
+    switch (whom.holder) {
+      case Holder::MemberKeys:
+      case Holder::AdmissionCodes: {
+        const std::string holder = whom.holder == Holder::MemberKeys ? staff_holder(whom.staff.value_or(0))
+                                                                     : std::string(kAdmissionCodesHolder);
+        if (const auto it = entries_.find(holder); it != entries_.end()) end_entry(it);
+        if (const auto alert = alerts_.find(holder); alert != alerts_.end()) alerts_.erase(alert);
+        if (whom.holder == Holder::AdmissionCodes) admission_let_in_ = true;
+        break;
+      }
+      case Holder::Keyless:
+        forget_past(keyless_);
+        counted = !keyless_.wrong.empty() || keyless_.lock;
+        whom.wrong_pins = static_cast<std::uint32_t>(day_count(keyless_));
+        later(keyless_locked_until());
+        keyless_.wrong.clear();
+        keyless_.lock.reset();
+        if (const auto alert = alerts_.find(kKeylessAlert); alert != alerts_.end()) alerts_.erase(alert);
+        [[fallthrough]];
+      case Holder::Address:
+        for (auto it = entries_.begin(); it != entries_.end();) {
+          const auto next = std::next(it);
+          if (it->second.of == Holder::Address) end_entry(it);
+          it = next;
+        }
+        break;
+    }
+    // What the holder added to the alert of all holders together leaves it.
+    if (const auto all = alerts_.find(kAllHoldersAlert); all != alerts_.end()) {
+      if (const auto still = all_holders_alert_until()) {
+        all->second.quiet_from = std::min(all->second.quiet_from, std::max(now, *still));
+      } else {
+        alerts_.erase(all);
+      }
+    }
+    changed_ = true;
+    if (counted) {
+      if (until && *until > now) whom.locked_for = std::chrono::ceil<std::chrono::seconds>(*until - now);
+      if (due_let_ins_.size() < kMostGathered) due_let_ins_.push_back(whom);
+      ended = whom;
+    }
+  }
+  // Checks that waited for the holder's room may go ahead now.
+  finished_.notify_all();
+  return ended;
 }
 
 void PinLockout::finish(Attempt& attempt, Outcome outcome, WrongPinBegan* began,
@@ -679,7 +815,12 @@ void PinLockout::finish(Attempt& attempt, Outcome outcome, WrongPinBegan* began,
       }
       raise_alert(kKeylessAlert, std::nullopt, until, now);
     }
-    if (outcome == Outcome::Wrong && asker.lane == Lane::Admitted) admission_wrong_ = asker.holder;
+    // The alert of all holders together, whichever holder this one's is.
+    if (outcome == Outcome::Wrong) raise_alert(kAllHoldersAlert, std::nullopt, all_holders_alert_until(), now);
+    if (outcome == Outcome::Wrong && asker.lane == Lane::Admitted) {
+      admission_wrong_ = asker.holder;
+      admission_let_in_ = false;
+    }
     // In the same step as its strike, so that no further check of the key
     // runs as a clean one's.
     if (outcome == Outcome::Wrong && asker.key && clean_.erase(*asker.key) > 0) changed_ = true;
@@ -742,9 +883,24 @@ void PinLockout::key_given(const std::string& key) {
   make_clean(key, clock_());
 }
 
+// Audit lines due: gathered wrong PINs and lock-outs whose time is over,
+// and holders let in.
+bool PinLockout::due_lines() const {
+  if (!due_lines_.empty() || !due_lockouts_.empty() || !due_let_ins_.empty()) return true;
+  if (lockouts_ && since(lockouts_->first) >= kWrongPinsGathered) return true;
+  return std::ranges::any_of(
+      gathered_, [&](const auto& gathering) { return since(gathering.second.first) >= kWrongPinsGathered; });
+}
+
+bool PinLockout::has_changes() {
+  std::lock_guard lock(mutex_);
+  return changed_ || due_lines();
+}
+
 std::optional<PinLockout::ToKeep> PinLockout::take_changes() {
   std::lock_guard lock(mutex_);
   ToKeep keep;
+  keep.let_ins = std::exchange(due_let_ins_, {});
   keep.lines = std::exchange(due_lines_, {});
   for (auto it = gathered_.begin(); it != gathered_.end();) {
     if (since(it->second.first) < kWrongPinsGathered) {
@@ -759,7 +915,7 @@ std::optional<PinLockout::ToKeep> PinLockout::take_changes() {
     keep.lockouts.push_back(as_line(*lockouts_));
     lockouts_.reset();
   }
-  if (!changed_ && keep.lines.empty() && keep.lockouts.empty()) return std::nullopt;
+  if (!changed_ && keep.lines.empty() && keep.lockouts.empty() && keep.let_ins.empty()) return std::nullopt;
   changed_ = false;
 
   PinCounts& counts = keep.counts;
@@ -808,9 +964,13 @@ std::optional<PinLockout::ToKeep> PinLockout::take_changes() {
   return keep;
 }
 
-void PinLockout::not_kept(std::vector<PinCounts::Gathered> lines, std::vector<PinCounts::Lockouts> lockouts) {
+void PinLockout::not_kept(std::vector<PinCounts::Gathered> lines, std::vector<PinCounts::Lockouts> lockouts,
+                          std::vector<LetIn> let_ins) {
   std::lock_guard lock(mutex_);
   changed_ = true;
+  for (auto& let_in : let_ins) {
+    if (due_let_ins_.size() < kMostGathered) due_let_ins_.push_back(let_in);
+  }
   for (auto& line : lines) {
     if (due_lines_.size() < kMostGathered) due_lines_.push_back(std::move(line));
   }
@@ -876,6 +1036,7 @@ void PinLockout::restore(const PinCounts& counts) {
       later(keyless_locked_until());
       later(day_alert_until(keyless_, pin_bounds(Holder::Keyless).alert_at));
     }
+    if (kept.holder == kAllHoldersAlert) later(all_holders_alert_until());
     alerts_.try_emplace(kept.holder, HolderAlert{kept.staff, quiet_from});
   }
 }

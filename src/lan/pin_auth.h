@@ -33,6 +33,10 @@
 // key at once, those of single addresses gathered as wrong PINs are. The
 // counts live in the database as well as here (pin_counts.h), so that a
 // restart is no fresh start.
+//
+// Every lock-out has its way out at the counter: a trusted person standing
+// there may let a holder in (let_in), and a change of a staff member's PIN
+// lets that member's keys in. Nothing a device sends does.
 
 #include <chrono>
 #include <condition_variable>
@@ -67,6 +71,9 @@ inline constexpr std::chrono::seconds kWrongPinsGathered{300};
 // answer after fifteen seconds.
 inline constexpr std::chrono::seconds kLongestTurnWait{12};
 
+// A wait as the refusals and the audit log say it: in minutes below two
+// hours and in hours from then on.
+std::string wait_words(std::chrono::steady_clock::duration wait);
 // The refusal of a holder locked out for `wait` more: the wait rounded up,
 // in minutes below two hours and in hours from then on.
 std::string locked_out_text(std::chrono::steady_clock::duration wait);
@@ -82,6 +89,8 @@ inline constexpr std::string_view kFirstOwnerPinText =
 inline constexpr std::string_view kGuessingAuditAction = "pin_guessing";
 inline constexpr std::string_view kLockoutAuditAction = "pin_lockout";
 inline constexpr std::string_view kWrongPinsAuditAction = "pin_wrong";
+// The audit log's action for a holder let in by the counter.
+inline constexpr std::string_view kLetInAuditAction = "pin_let_in";
 
 // The holder of the wrong PINs of the devices that came by any admission
 // code: every code the counter shows is seen by the same people.
@@ -90,6 +99,8 @@ inline constexpr std::string_view kAdmissionCodesHolder = "admit";
 // address or of them all, beside those of staff members' keys and of the
 // admission codes.
 inline constexpr std::string_view kKeylessAlert = "keyless";
+// The counter's alert of the wrong PINs of all holders together.
+inline constexpr std::string_view kAllHoldersAlert = "all";
 
 // The start of a spell of many wrong PINs, as the audit log records it.
 struct GuessingBegan {
@@ -122,6 +133,24 @@ struct WrongPinBegan {
 
 // What the counter's alert of wrong PINs shows now, as the header reads it.
 using PinAlert = backoffice::PinAlert;
+
+// A holder let in by the counter (PinLockout::let_in): whom, by whom, and
+// what that ended, as the audit log records it.
+struct LetIn {
+  LetIn(Holder holder, std::optional<std::int64_t> staff, std::optional<std::int64_t> by, bool new_pin = false)
+      : holder(holder), staff(staff), by(by), new_pin(new_pin) {}
+  Holder holder;
+  std::optional<std::int64_t> staff;  // whose keys, of a staff member's
+  // Who let them in: the staff member signed in at the counter.
+  std::optional<std::int64_t> by;
+  bool new_pin;  // by a change of the member's PIN
+  // What it ended: the wrong PINs its row still counted, what was left of
+  // its lock-out (of every device without a key, or the longest of an
+  // address's), and of devices without a key the addresses locked out.
+  std::uint32_t wrong_pins = 0;
+  std::optional<std::chrono::seconds> locked_for;
+  std::uint32_t addresses = 0;
+};
 
 // The lane a device's requests go in, as the service tells devices apart.
 enum class Lane {
@@ -390,11 +419,26 @@ class PinLockout {
   // A key was given now with its member's right PIN: it is clean.
   void key_given(const std::string& key);
 
+  // Lets the holder `whom` names in (`staff` names whose keys), as the
+  // counter decides: its lock-out ends, and so do the wrong PINs its row
+  // counts (the window's, the hour's and the day's, and those of its clean
+  // keys while it waited), as if it had sent none; its alert goes off, as
+  // one dealt with, until new wrong PINs turn it on again. The checks under
+  // way are judged and counted as before. Devices without a key are let in
+  // all together, every address with them: a guest takes as many addresses
+  // as he likes, and the counter cannot tell them from a new phone's. When
+  // the codes are let in, the code whose wrong PIN came last is used up, so
+  // that the counter shows a new one (admission_to_show). Answers what it
+  // ended, which take_changes then gives for the audit log with the counts;
+  // nothing when the holder had nothing to end.
+  std::optional<LetIn> let_in(LetIn whom);
+
   // Whether the holder is locked out now.
   bool locked_out(std::string_view holder);
 
   // Whether the admission code of `holder` (admission_holder) is used up:
-  // the codes' wrong PINs locked them out, the latest of them sent with it.
+  // the codes' wrong PINs locked them out, or the counter let the codes in
+  // since, the latest of them sent with it.
   bool admission_spent(std::string_view holder);
 
   // Whether a spell of many wrong PINs is on: it begins once kManyWrongPins
@@ -407,7 +451,10 @@ class PinLockout {
   // each staff member whose keys' alert is on; and the admission codes when
   // theirs is. A holder's alert comes on as its row says (pin_bounds.h), and
   // lasts until kAlertQuiet has passed without another wrong PIN of theirs
-  // since what turned it on was over.
+  // since what turned it on was over. The alert of all holders together
+  // (kAllHoldersAlertAt) lasts the same way, and shows as many wrong PINs
+  // while no alert of a holder's own is on: one that is names whose they
+  // are already. With it, every holder that waits now, and how long more.
   PinAlert alert();
 
   // How many holders are remembered; one goes once nothing of it counts any
@@ -422,10 +469,14 @@ class PinLockout {
     PinCounts counts;
     std::vector<PinCounts::Gathered> lines;
     std::vector<PinCounts::Lockouts> lockouts;
+    std::vector<LetIn> let_ins;
   };
   std::optional<ToKeep> take_changes();
+  // Whether take_changes would give anything now.
+  bool has_changes();
   // What take_changes gave could not be written: it is written next time.
-  void not_kept(std::vector<PinCounts::Gathered> lines, std::vector<PinCounts::Lockouts> lockouts);
+  void not_kept(std::vector<PinCounts::Gathered> lines, std::vector<PinCounts::Lockouts> lockouts,
+                std::vector<LetIn> let_ins = {});
   // Takes up what a run before kept, before any PIN is checked.
   void restore(const PinCounts& counts);
   // The wall clock's reading for a time of the monotonic one.
@@ -453,6 +504,9 @@ class PinLockout {
   std::optional<TimePoint> day_locked_until(const Day& day, const DayBound& bound) const;
   std::int64_t day_room(const Day& day, const DayBound& bound) const;
   std::optional<TimePoint> day_alert_until(const Day& day, std::uint32_t alert_at) const;
+  std::optional<TimePoint> all_holders_alert_until() const;
+  bool due_lines() const;
+  std::optional<TimePoint> end_lockout(Entry& entry) const;
   void day_strike(Day& day, const DayBound& bound, TimePoint now, const std::string& address) const;
   void raise_alert(std::string_view holder, std::optional<std::int64_t> staff, std::optional<TimePoint> until,
                    TimePoint now);
@@ -539,6 +593,10 @@ class PinLockout {
   // The admission code (admission_holder) whose device sent the codes'
   // latest wrong PIN: memory only, as the code is.
   std::string admission_wrong_;
+  // The codes were let in since: that code is used up as well.
+  bool admission_let_in_ = false;
+  // Holders let in, waiting for take_changes to give them to the audit log.
+  std::vector<LetIn> due_let_ins_;
   // Something the database keeps changed since take_changes.
   bool changed_ = false;
 };

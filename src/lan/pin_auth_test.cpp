@@ -1,6 +1,7 @@
 #include "lan/pin_auth.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -899,11 +900,12 @@ TEST_F(PinAuth, EveryWrongPinLeavesATraceAndTheAlertLastsThroughTheLockOut) {
 // staff member's keys or of the admission codes, naming whose they are, and
 // of an address, as many wrong PINs. Each stays on until five minutes pass
 // without another wrong PIN of theirs, counted from when the lock-out lets
-// them try again. Every lock-out is written to the audit log: a member's and
-// the codes' at once, the addresses' gathered. A request that carries no PIN
-// guesses nothing: it counts against its own address, whatever key or code
-// it carries, never against a staff member or the codes, and the lock-out
-// it makes leaves the alert as it is.
+// them try again; the wrong PINs of them all, once no holder's own alert
+// names them, as many wrong PINs. Every lock-out is written to the audit
+// log: a member's and the codes' at once, the addresses' gathered. A
+// request that carries no PIN guesses nothing: it counts against its own
+// address, whatever key or code it carries, never against a staff member
+// or the codes, and the lock-out it makes leaves the alert as it is.
 TEST_F(PinAuth, EveryLockOutTurnsTheAlertOnAndIsAudited) {
   const std::int64_t ravi = staff_id("Ravi");
   const std::int64_t asha = staff_id("Asha");
@@ -966,8 +968,10 @@ TEST_F(PinAuth, EveryLockOutTurnsTheAlertOnAndIsAudited) {
       {"five minutes on", 5min - 1s, admitted("first"), "3333", 0, {ravi}, true, true, 3},
       {"and a second", 1s, admitted("first"), "3333", 0, {}, true, false, 3},
       {"a wrong PIN with the code shown next", 9s, admitted("second"), "4444", 1, {}, true, false, 3},
-      {"five minutes after it", 5min, admitted("second"), "4444", 0, {}, false, false, 3},
-      {"a wrong PIN with his key", 0s, keyed(ravi, "phone"), "5555", 1, {}, false, false, 3},
+      // No holder's own alert names them now: the twenty wrong PINs of them
+      // all within the day are many wrong PINs.
+      {"five minutes after it", 5min, admitted("second"), "4444", 0, {}, false, true, 3},
+      {"a wrong PIN with his key", 0s, keyed(ravi, "phone"), "5555", 1, {}, false, true, 3},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -1058,6 +1062,69 @@ TEST_F(PinAuth, AWaitersAttackWithHisKeysKeepsTheAlertOn) {
       judged, static_cast<long long>(came_on_after.value_or(-1s).count()), reads - off, reads,
       static_cast<long long>(std::chrono::duration_cast<std::chrono::minutes>(now_ - stopped).count()),
       static_cast<long long>(std::chrono::duration_cast<std::chrono::minutes>(now_ - last_wrong).count()));
+}
+
+// Someone spreads his guesses over holders of wrong PINs, each paced below
+// its own bounds and marks: four within each holder's five minutes, nine in
+// all, so that no holder is locked out nor reaches ten of its own within
+// the day. The counter's alert sees them all together: it comes on at the
+// tenth wrong PIN of them all, as many wrong PINs, naming no holder, and
+// stays on while ten of them fall within the last 24 hours, and five
+// minutes more, as a holder's own alert does.
+TEST_F(PinAuth, TheAlertSeesWrongPinsSpreadOverHolders) {
+  const std::int64_t ravi = staff_id("Ravi");
+  const std::int64_t asha = staff_id("Asha");
+  const Asker waiter = keyed(ravi, "waiter's phone");
+  const Asker owner = keyed(asha, "owner's phone", "10.8.0.2");
+  const Asker guest = Asker::keyless("10.8.1.1");
+  const Asker qr = Asker{Lane::Admitted, admission_holder("seen"), "10.8.1.2", std::nullopt};
+  struct Case {
+    const char* what;
+    std::vector<Asker> holders;  // each sends one wrong PIN in turn
+    int each;
+  };
+  const Case cases[] = {
+      {"nine each with a waiter's key, the owner's key, without a key and with the QR code",
+       {waiter, owner, guest, qr},
+       9},
+      {"five each with a waiter's key and with the QR code", {waiter, qr}, 5},
+      {"four each with a waiter's key, without a key and with the QR code", {waiter, guest, qr}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    now_ += 48h;  // a day of its own, with the last one's counts long gone
+    PinLockout lockout{[this] { return now_; }, [this] { return wall(); }};
+    const auto wrong = [&](const Asker& asker) {
+      Request request{http::verb::get, "/api/me", 11};
+      request.set("x-pin", "0000");
+      const auto answer = authorize_pin(*state_, lockout, devices_, request, asker);
+      return !answer && answer.error().status == http::status::unauthorized;
+    };
+    std::vector<std::chrono::steady_clock::time_point> wrong_at;
+    std::optional<std::size_t> on_at;
+    bool named = false;
+    const auto start = now_;
+    // Four a holder every half minute, then the next window.
+    for (int sent = 0; sent < c.each; ++sent) {
+      now_ = start + (sent / 4) * kLockoutWindow + (sent % 4) * 30s;
+      for (const Asker& holder : c.holders) {
+        ASSERT_TRUE(wrong(holder)) << sent;
+        wrong_at.push_back(now_);
+        const PinAlert alert = lockout.alert();
+        if (!on_at && alert.many_wrong_pins) on_at = wrong_at.size();
+        named = named || !alert.staff.empty() || alert.admission_codes || !alert.locked_out.empty();
+      }
+    }
+    EXPECT_EQ(on_at, std::optional<std::size_t>(kAllHoldersAlertAt));
+    EXPECT_FALSE(named);
+    const auto off_from = wrong_at[wrong_at.size() - kAllHoldersAlertAt] + kPinDay + kAlertQuiet;
+    int off = 0;
+    for (; now_ < off_from - 1s; now_ = std::min(now_ + 10min, off_from - 1s)) off += !lockout.alert().many_wrong_pins;
+    EXPECT_EQ(off, 0);
+    EXPECT_TRUE(lockout.alert().many_wrong_pins);
+    now_ = off_from;
+    EXPECT_FALSE(lockout.alert().on());
+  }
 }
 
 // The counts live where the program keeps its data: a restart leaves a
@@ -1337,7 +1404,12 @@ class PinsOnTheService : public testing_support::CommandDb {
   }
 
   std::chrono::steady_clock::time_point now_{std::chrono::hours(1000)};
-  PinLockout lockout_{[this] { return now_; }};
+  // The wall clock moves with the monotonic one, from a day of its own.
+  std::chrono::system_clock::time_point wall() const {
+    return std::chrono::system_clock::time_point(std::chrono::hours(24 * 20'000)) +
+           std::chrono::duration_cast<std::chrono::system_clock::duration>(now_.time_since_epoch());
+  }
+  PinLockout lockout_{[this] { return now_; }, [this] { return wall(); }};
   KnownDevices devices_{[this] { return now_; }};
   Admission admission_{[this] { return now_; }};
   std::optional<LanService> service_;
@@ -1862,6 +1934,109 @@ TEST_F(PinsOnTheService, ADayOfGuessingByAnyHolderIsBoundedByTheHourAndTheDay) {
         c.what, per_hour[0], busiest, in_day, alert_at_wrong ? std::to_string(*alert_at_wrong).c_str() : "never",
         reads - alert_off, reads, lockouts_told, audit_named,
         unlike.empty() ? "" : fmt::format(" (first unlike: {}; longest: {})", unlike, longest_unlike.second).c_str());
+  }
+}
+
+// A guest without a key sends wrong PINs from ever new addresses, and
+// someone who sees the counter's screen sends them with each QR code it
+// shows, both as fast as they are judged, for twenty hours: a new phone with
+// a right PIN then waits, with the code and without, for hours. The owner
+// lets the codes and every device without a key in at the counter: the new
+// phone gets in at once, both ways, with the code the counter shows now; the
+// alert goes off, and the audit log says who let whom in and what that
+// ended. The counts are written with it: after a restart they stay let in.
+// Each way out is the holder's own: letting the codes in leaves devices
+// without a key waiting, and the other way round.
+TEST_F(PinsOnTheService, ADayLockedOutIsLetInAtTheCounterAndARestartKeepsItSo) {
+  const std::int64_t owner = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Asha'").value_or(-1);
+  struct Case {
+    const char* what;
+    std::vector<Holder> let_in;
+    bool codes_let_in;
+    bool keyless_let_in;
+  };
+  const Case cases[] = {
+      {"the codes and every device without a key", {Holder::AdmissionCodes, Holder::Keyless}, true, true},
+      {"the codes alone", {Holder::AdmissionCodes}, true, false},
+      {"every device without a key alone", {Holder::Keyless}, false, true},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    now_ += 48h;
+    PinLockout lockout{[this] { return now_; }, [this] { return wall(); }};
+    service_.emplace(LanContext{app_, &lockout, &devices_, &admission_});
+    int fresh = 0;
+    const auto new_address = [&] {
+      ++fresh;
+      return fmt::format("10.{}.{}.{}", 110 + round, fresh / 250 % 250, fresh % 250 + 1);
+    };
+    const auto code = [&](PinLockout& of) { return "lumvaro_admit=" + admission_to_show(admission_, of).value().code; };
+    const auto start = now_;
+    std::string guessed_with;  // the code of the codes' latest wrong PIN
+    for (; now_ - start < 20h; now_ += 1min) {
+      for (int tries = 0; tries < 5 && send(new_address(), "0000").judged; ++tries) {
+      }
+      for (int tries = 0; tries < 5; ++tries) {
+        const std::string shown = code(lockout);
+        if (!send(new_address(), "0000", shown).judged) break;
+        guessed_with = shown;
+      }
+    }
+    // A new phone, with the code shown now and without.
+    const auto with_code = [&](PinLockout& of) { return send(new_address(), "4242", code(of)).answer; };
+    const auto without = [&] { return send(new_address(), "4242").answer; };
+    const std::string told_with_code = with_code(lockout);
+    const std::string told_without = without();
+    ASSERT_TRUE(told_with_code.starts_with("429 Too many wrong PINs. Try again in ")) << told_with_code;
+    ASSERT_TRUE(told_without.starts_with("429 Too many wrong PINs. Try again in ")) << told_without;
+
+    const std::int64_t audit_seen = db::query_int64(*state_->lock(), "SELECT MAX(id) FROM audit_log").value_or(0);
+    for (const Holder holder : c.let_in) {
+      auto db = state_->lock();
+      ASSERT_TRUE(let_in_and_keep(*db, lockout, LetIn(holder, std::nullopt, owner)));
+    }
+    EXPECT_EQ(with_code(lockout) == "200", c.codes_let_in);
+    EXPECT_EQ(without() == "200", c.keyless_let_in);
+    EXPECT_NE(code(lockout), guessed_with);
+    const PinAlert alert = lockout.alert();
+    EXPECT_EQ(alert.admission_codes, !c.codes_let_in);
+    EXPECT_EQ(alert.many_wrong_pins, !c.keyless_let_in);
+    std::vector<std::string> audited;
+    {
+      auto db = state_->lock();
+      auto stmt =
+          db->prepare("SELECT user_id || ' ' || detail FROM audit_log WHERE action = ?1 AND id > ?2 ORDER BY id");
+      ASSERT_TRUE(stmt);
+      ASSERT_TRUE(stmt->bind_all(kLetInAuditAction, audit_seen));
+      while (stmt->step().value_or(false)) audited.push_back(stmt->get_text(0).value_or("?"));
+    }
+    ASSERT_EQ(audited.size(), c.let_in.size());
+    for (std::size_t i = 0; i < audited.size(); ++i) {
+      const std::string who =
+          c.let_in[i] == Holder::AdmissionCodes ? "The admission codes" : "Every device without a key";
+      EXPECT_TRUE(std::regex_match(
+          audited[i], std::regex(fmt::format("{} {} let in at the counter: a lock-out with \\d+ (hours|minutes) "
+                                             "left ended, 4\\d wrong PINs no longer count",
+                                             owner, who))))
+          << audited[i];
+    }
+
+    // The program stops and starts again.
+    now_ += 1min;
+    PinLockout after{[this] { return now_; }, [this] { return wall(); }};
+    {
+      auto db = state_->lock();
+      ASSERT_TRUE(load_pin_counts(*db, after));
+    }
+    service_.emplace(LanContext{app_, &after, &devices_, &admission_});
+    EXPECT_EQ(with_code(after) == "200", c.codes_let_in);
+    EXPECT_EQ(without() == "200", c.keyless_let_in);
+    std::printf(
+        "[ figures  ] %s: after twenty hours a new phone was told \"%s\" with the code and \"%s\" without; "
+        "let in: %s\n",
+        c.what, told_with_code.c_str(), told_without.c_str(), fmt::format("{}", fmt::join(audited, " | ")).c_str());
   }
 }
 

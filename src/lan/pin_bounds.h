@@ -44,7 +44,16 @@
 // requests without a PIN lock it out, but guess nothing and leave the alert
 // as it is), and once `alert_at` of them fall within 24 hours, whatever
 // their pace, so that the owner sees steady guessing before it gets far. It
-// stays on while either holds and kAlertQuiet more.
+// stays on while either holds and kAlertQuiet more. The alert also sees all
+// holders together (kAllHoldersAlertAt): someone who spreads his guesses
+// over a waiter's key, the QR code and no key stays below every row's mark
+// and is seen all the same.
+//
+// Every bound has its way back, beside it: the counter may let a holder in
+// (PinLockout::let_in), which ends its lock-out and the wrong PINs its row
+// counts, as a trusted person standing at the counter decides, and a change
+// of a staff member's PIN lets that member's keys in. A holder added here is
+// let in by its own row's case there, and named by its `key`.
 
 #include <algorithm>
 #include <array>
@@ -83,6 +92,7 @@ struct DayBound {
 struct PinBounds {
   Holder holder;
   std::string_view name;  // as this file speaks of it
+  std::string_view key;   // as the counter's page and commands name it
   PinsWithin window;
   PinsWithin hour;
   std::uint32_t judged_in_wait = 0;  // by a key clean while its member waits
@@ -94,11 +104,11 @@ inline constexpr std::chrono::hours kPinDay{24};
 
 // clang-format off
 inline constexpr std::array kPinBounds{
-//            holder                   name                          window                         hour                          in wait  day: first, lasting, further, most   alert at
-    PinBounds{Holder::Address,         "an address",                 {5, std::chrono::minutes(5)},  {},                           0,       {},                                  0},
-    PinBounds{Holder::MemberKeys,      "a staff member's keys",      {5, std::chrono::minutes(5)},  {15, std::chrono::hours(1)},  5,       {20, std::chrono::hours(1), 5, 50},  10},
-    PinBounds{Holder::AdmissionCodes,  "the admission codes",        {5, std::chrono::minutes(5)},  {15, std::chrono::hours(1)},  0,       {20, std::chrono::hours(1), 5, 50},  10},
-    PinBounds{Holder::Keyless,         "all devices without a key",  {},                            {},                           0,       {20, std::chrono::hours(1), 5, 50},  10},
+//            holder                   name                          key        window                         hour                          in wait  day: first, lasting, further, most   alert at
+    PinBounds{Holder::Address,         "an address",                 "address", {5, std::chrono::minutes(5)},  {},                           0,       {},                                  0},
+    PinBounds{Holder::MemberKeys,      "a staff member's keys",      "staff",   {5, std::chrono::minutes(5)},  {15, std::chrono::hours(1)},  5,       {20, std::chrono::hours(1), 5, 50},  10},
+    PinBounds{Holder::AdmissionCodes,  "the admission codes",        "codes",   {5, std::chrono::minutes(5)},  {15, std::chrono::hours(1)},  0,       {20, std::chrono::hours(1), 5, 50},  10},
+    PinBounds{Holder::Keyless,         "all devices without a key",  "keyless", {},                            {},                           0,       {20, std::chrono::hours(1), 5, 50},  10},
 };
 // clang-format on
 
@@ -121,6 +131,26 @@ static_assert(
       return true;
     }(),
     "the day's first lock-out begins within the hour's wait, which clean keys share");
+
+// The row whose `key` this is; nothing for a key no row has.
+constexpr std::optional<Holder> holder_named(std::string_view key) {
+  for (const PinBounds& row : kPinBounds) {
+    if (row.key == key) return row.holder;
+  }
+  return std::nullopt;
+}
+
+// The counter's alert also comes on once this many wrong PINs of all
+// holders together fall within kPinDay, however they are spread over them,
+// and stays on as a holder's own does: the rows' own mark, the lowest of
+// them.
+inline constexpr std::uint32_t kAllHoldersAlertAt = [] {
+  std::uint32_t mark = 0;
+  for (const PinBounds& row : kPinBounds) {
+    if (row.alert_at > 0 && (mark == 0 || row.alert_at < mark)) mark = row.alert_at;
+  }
+  return mark;
+}();
 
 // Besides the holders' alerts, the counter's alert of many wrong PINs is on
 // while this many of any holder fall within this span, and the audit log

@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include <ctime>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/fatal.h"
 #include "core/audit_log.h"
@@ -240,6 +242,25 @@ std::string lockouts_detail(const PinCounts::Lockouts& lockouts) {
   return fmt::format("{}: {}, {}", who, fmt::join(what, " and "), when);
 }
 
+std::string let_in_detail(const LetIn& let_in, std::string_view staff_name) {
+  std::string who;
+  switch (let_in.holder) {
+    case Holder::MemberKeys: who = fmt::format("The device keys of {}", staff_name); break;
+    case Holder::AdmissionCodes: who = "The admission codes"; break;
+    case Holder::Keyless: who = "Every device without a key"; break;
+    case Holder::Address: who = "Every address of a device without a key"; break;
+  }
+  std::vector<std::string> what;
+  if (let_in.locked_for) what.push_back(fmt::format("a lock-out with {} left", wait_words(*let_in.locked_for)));
+  if (let_in.addresses > 0 && let_in.holder == Holder::Keyless) {
+    what.push_back(fmt::format("the lock-outs of {} address{}", let_in.addresses, let_in.addresses == 1 ? "" : "es"));
+  }
+  const std::string ended = what.empty() ? std::string() : fmt::format("{} ended, ", fmt::join(what, " and "));
+  return fmt::format("{} let in {}: {}{} wrong PIN{} no longer count{}", who,
+                     let_in.new_pin ? "by a change of their PIN" : "at the counter", ended, let_in.wrong_pins,
+                     let_in.wrong_pins == 1 ? "" : "s", let_in.wrong_pins == 1 ? "s" : "");
+}
+
 base::Status load_pin_counts(db::Connection& conn, PinLockout& lockout) {
   const auto kept = TRY(db::query_optional_text(conn, kReadCountsSql));
   if (kept) lockout.restore(pin_counts_from_json(*kept));
@@ -248,27 +269,36 @@ base::Status load_pin_counts(db::Connection& conn, PinLockout& lockout) {
 
 namespace {
 
+// The staff member whose keys they are, as the audit log names them; empty
+// for no member.
+base::Result<std::string> staff_name(db::Connection& conn, std::optional<std::int64_t> staff) {
+  if (!staff) return std::string();
+  return TRY(db::query_optional_text(conn, kStaffNameSql, *staff)).value_or(fmt::format("staff member {}", *staff));
+}
+
 base::Status write_kept(db::Connection& conn, PinLockout& lockout, PinLockout::ToKeep keep) {
   const auto write = [&]() -> base::Status {
     auto transaction = TRY(db::Transaction::begin(conn));
     for (const auto& line : keep.lines) {
-      std::string name;
-      if (line.staff) {
-        name = TRY(db::query_optional_text(conn, kStaffNameSql, *line.staff))
-                   .value_or(fmt::format("staff member {}", *line.staff));
-      }
-      TRY(core::insert_audit_entry(conn, core::AuditInput{.action = std::string(kWrongPinsAuditAction),
-                                                          .detail = wrong_pins_detail(line, name)}));
+      TRY(core::insert_audit_entry(
+          conn, core::AuditInput{.action = std::string(kWrongPinsAuditAction),
+                                 .detail = wrong_pins_detail(line, TRY(staff_name(conn, line.staff)))}));
     }
     for (const auto& line : keep.lockouts) {
       TRY(core::insert_audit_entry(
           conn, core::AuditInput{.action = std::string(kLockoutAuditAction), .detail = lockouts_detail(line)}));
     }
+    for (const auto& let_in : keep.let_ins) {
+      TRY(core::insert_audit_entry(
+          conn, core::AuditInput{.action = std::string(kLetInAuditAction),
+                                 .detail = let_in_detail(let_in, TRY(staff_name(conn, let_in.staff))),
+                                 .user_id = let_in.by}));
+    }
     TRY(db::execute(conn, kWriteCountsSql, pin_counts_json(keep.counts)));
     return transaction.commit();
   };
   auto written = write();
-  if (!written) lockout.not_kept(std::move(keep.lines), std::move(keep.lockouts));
+  if (!written) lockout.not_kept(std::move(keep.lines), std::move(keep.lockouts), std::move(keep.let_ins));
   return written;
 }
 
@@ -278,6 +308,11 @@ base::Status save_pin_counts(db::Connection& conn, PinLockout& lockout) {
   auto keep = lockout.take_changes();
   if (!keep) return {};
   return write_kept(conn, lockout, std::move(*keep));
+}
+
+base::Status let_in_and_keep(db::Connection& conn, PinLockout& lockout, const LetIn& whom) {
+  lockout.let_in(whom);
+  return save_pin_counts(conn, lockout);
 }
 
 PinCountsKeeper::PinCountsKeeper(PinLockout& lockout, std::chrono::milliseconds gap) : lockout_(lockout), gap_(gap) {}
@@ -324,10 +359,12 @@ void PinCountsKeeper::run() {
 void PinCountsKeeper::write() {
   const auto state = state_.lock();
   if (!state) return;
-  // The database is not even locked while nothing changed.
+  // The database is not even locked while nothing changed; what changed is
+  // taken under its lock, as the counter's let-in takes it.
+  if (!lockout_.has_changes()) return;
+  auto db = state->lock();
   auto keep = lockout_.take_changes();
   if (!keep) return;
-  auto db = state->lock();
   auto saved = write_kept(*db, lockout_, std::move(*keep));
   // A failure is reported once, not at every try; a database closed by the
   // program's end is no failure.

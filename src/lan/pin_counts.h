@@ -42,6 +42,9 @@ PinCounts pin_counts_from_json(std::string_view text);
 std::string wrong_pins_detail(const PinCounts::Gathered& gathered, std::string_view staff_name);
 // The audit log's sentence for the lock-outs of addresses gathered.
 std::string lockouts_detail(const PinCounts::Lockouts& lockouts);
+// The audit log's sentence for a holder let in; `staff_name` names the staff
+// member whose keys they are.
+std::string let_in_detail(const LetIn& let_in, std::string_view staff_name);
 
 // Takes up into `lockout` what a run before kept. Call it before any PIN is
 // checked.
@@ -49,8 +52,17 @@ base::Status load_pin_counts(db::Connection& conn, PinLockout& lockout);
 
 // Writes what changed in `lockout` since the last write, with the audit
 // lines of its gathered wrong PINs that are due, in one transaction. What
-// could not be written is written the next time.
+// could not be written is written the next time. `conn` is the writer under
+// its lock: what is taken to write is taken under it, so that no counts
+// taken earlier are written over those taken later.
 base::Status save_pin_counts(db::Connection& conn, PinLockout& lockout);
+
+// Lets the holder `whom` names in, by the counter's decision
+// (PinLockout::let_in), and writes at once, in one transaction, the audit
+// line of what that ended, with who let them in, and the counts: a restart
+// does not bring the lock-out back. What could not be written is written by
+// the keeper's next write, and the failure is the answer. `conn` as above.
+base::Status let_in_and_keep(db::Connection& conn, PinLockout& lockout, const LetIn& whom);
 
 // The thread that writes the counts of `lockout` while the service runs.
 class PinCountsKeeper {

@@ -46,6 +46,7 @@ import type {
   OrderInput,
   OrderSummary,
   Payment,
+  PinLockout,
   Printer,
   PrintLine,
   Purchase,
@@ -241,6 +242,9 @@ export const api = {
   /** The admission code of the moment, with the life it has left: a new one once it ends or strangers used it up. */
   lanAdmission: () => call<LanAdmission>('lan_admission'),
   allowFirewall: () => call<null>('allow_firewall'),
+  /** Lets a holder of wrong PINs in on the word of `userId`, who is signed in here and may approve others. */
+  letInDevices: (holder: PinLockout['holder'], staffId: number | null, userId: number | null) =>
+    call<null>('let_in_devices', { holder, staffId, userId }),
 
   // Back office
   login: (pin: string) => call<User>('login', { pin }),

@@ -880,6 +880,23 @@ export interface HeaderStatus {
   pinGuessingStaff: string[];
   /** Wrong PINs sent with the Waiter app's QR code locked it out, or ten came within a day. */
   pinGuessingAdmission: boolean;
+  /** Who the restaurant network makes wait now for their wrong PINs, which the counter may let in. */
+  pinLockouts: PinLockout[];
+}
+
+/** A holder of wrong PINs that waits now: the QR code, every phone without a key, or a staff member's phones. */
+export interface PinLockout {
+  holder: 'codes' | 'keyless' | 'staff';
+  /** The staff member whose phones and screens wait; null for the others. */
+  staffId: number | null;
+  /** Their name as the staff list has it; empty for the others. */
+  name: string;
+  /** How long they still wait. */
+  seconds: number;
+  /** When the wait ends: local "YYYY-MM-DD HH:MM:SS". */
+  until: string;
+  /** Of phones without a key: the single addresses that wait, while the others do not; 0 when all of them wait. */
+  addresses: number;
 }
 
 /** One answer of `quick_search`. */

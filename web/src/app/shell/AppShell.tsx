@@ -36,7 +36,7 @@ export function AppShell() {
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const [connectOpen, setConnectOpen] = useState(false);
   const [searchOpen, setSearchOpen] = useState(false);
-  const status = useHeaderStatus();
+  const { status, reload: reloadStatus } = useHeaderStatus();
   const kitchenShown = useKitchenShown();
   const [wizardOpen, setWizardOpen] = useState(false);
   const t = useT();
@@ -105,7 +105,7 @@ export function AppShell() {
               {status && session.canDo('view_sales') ? <SalesChip status={status} navigate={navigate} /> : null}
               {status && kitchenShown ? <KitchenChip status={status} navigate={navigate} /> : null}
               <InboxButton navigate={navigate} />
-              <AlertsChip status={status} />
+              <AlertsChip status={status} refresh={reloadStatus} />
               {session.user?.role === 'owner' || session.user?.role === 'manager' ? (
                 // Installing starts from the Tables screen; a bill the cashier will not leave keeps the update waiting.
                 <UpdateIndicator beforeInstall={leaveForUpdate} />

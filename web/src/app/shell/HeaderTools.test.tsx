@@ -2,9 +2,10 @@
 import { getByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { createRoot } from 'react-dom/client';
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { marathi } from '../../shared/i18n/dictionary';
+import { canDoWith, effectivePermissions } from '../../shared/permissions';
 import { LanguageProvider } from '../../shared/i18n/language';
 import { UnprintedProvider } from '../../shared/print/UnprintedProvider';
 import { makeKot, makeOrder } from '../../shared/fixtures';
@@ -29,6 +30,7 @@ const quiet: HeaderStatus = {
   manyWrongPins: false,
   pinGuessingStaff: [],
   pinGuessingAdmission: false,
+  pinLockouts: [],
 };
 const dom = domRoot();
 
@@ -94,6 +96,97 @@ describe('the header alerts of wrong PINs from a staff member or the QR code', (
         );
       });
     }
+  }
+});
+
+// Each holder the restaurant network makes wait for wrong PINs is named in its alert with until when, and with the
+// way out that works now: someone at the counter who may approve others lets them in from the alert, which calls the
+// program and reads the header again; anyone else is told who can. The QR code is offered for new phones only while
+// it lets them in.
+describe('the header alerts of who waits for wrong PINs', () => {
+  const owner: User = { id: 1, name: 'Asha', role: 'owner', active: 1, permissions: '' };
+  // The alerts read the clock for whether a wait ends today: it is ten in the morning of 4 March.
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(2026, 2, 4, 10, 0));
+  });
+  afterEach(() => vi.useRealTimers());
+  const codes = { holder: 'codes', staffId: null, name: '', seconds: 14 * 3600, until: '2026-03-05 00:00:00', addresses: 0 } as const;
+  const keyless = { holder: 'keyless', staffId: null, name: '', seconds: 40 * 60, until: '2026-03-04 10:40:00', addresses: 0 } as const;
+  const meera = { holder: 'staff', staffId: 7, name: 'Meera Kulkarni', seconds: 9 * 60 + 1, until: '2026-03-04 10:09:01', addresses: 0 } as const;
+  const guessing: HeaderStatus = { ...quiet, pinGuessing: true, manyWrongPins: true, pinGuessingStaff: ['Meera Kulkarni'], pinGuessingAdmission: true };
+  const qrAdvice = 'New phones may have to wait before they log in: let them in with the QR code in Waiter app.';
+  const words = {
+    en: {
+      qrAdvice,
+      codesNote: 'The QR code lets no phone in until Thu, 12:00 am (14 more hours).',
+      keylessNote: "Phones without a key can't log in until 10:40 am (40 more minutes).",
+      meeraNote: "Meera Kulkarni's phones and kitchen screens can't log in until 10:10 am (10 more minutes).",
+      buttons: ['Let phones without a key in', "Let Meera Kulkarni's phones in", 'Let phones with the QR code in'],
+      ask: 'Ask the owner or a manager to let them in from this alert.',
+    },
+    mr: {
+      qrAdvice: 'नवीन फोनना लॉग इन करण्यापूर्वी थांबावे लागू शकते: त्यांना वेटर ॲपमधील QR कोडने आत घ्या.',
+      codesNote: 'QR कोड गुरु 12:00 AM पर्यंत एकाही फोनला आत येऊ देत नाही (आणखी 14 तास).',
+      keylessNote: 'की नसलेले फोन 10:40 AM पर्यंत लॉग इन करू शकत नाहीत (आणखी 40 मिनिटे).',
+      meeraNote: 'Meera Kulkarni यांचे फोन आणि किचन स्क्रीन 10:10 AM पर्यंत लॉग इन करू शकत नाहीत (आणखी 10 मिनिटे).',
+      buttons: ['की नसलेल्या फोनना आत घ्या', 'Meera Kulkarni यांच्या फोनना आत घ्या', 'QR कोडने येणाऱ्या फोनना आत घ्या'],
+      ask: 'त्यांना या सूचनेतून आत घेण्यासाठी मालक किंवा मॅनेजरला सांगा.',
+    },
+  };
+  let letIn: unknown[];
+  let refreshed: number;
+
+  async function showTo(user: User, status: HeaderStatus, language: 'en' | 'mr') {
+    letIn = [];
+    refreshed = 0;
+    stubCommands((command, args) => {
+      if (command === 'get_settings') return { printer_type: 'dialog', language };
+      if (command === 'let_in_devices') letIn.push(args);
+      return null;
+    });
+    await dom.render(
+      <SessionContext.Provider value={testSession(user, { canDo: (key) => canDoWith(effectivePermissions(user), key) })}>
+        <AlertsChip
+          status={status}
+          refresh={async () => {
+            refreshed += 1;
+          }}
+        />
+      </SessionContext.Provider>,
+    );
+    await settle();
+    await act(async () => chip()!.click());
+    return getByRole(document.body, 'dialog');
+  }
+
+  for (const language of ['en', 'mr'] as const) {
+    const said = words[language];
+    it(`says until when each waits, and lets them in from the alert (${language})`, async () => {
+      const panel = await showTo(owner, { ...guessing, pinLockouts: [codes, keyless, meera] }, language);
+      expect(panel.textContent).not.toContain(said.qrAdvice);
+      for (const note of [said.codesNote, said.keylessNote, said.meeraNote]) expect(panel.textContent).toContain(note);
+      expect(panel.textContent).not.toContain(said.ask);
+      const buttons = [...panel.querySelectorAll('button')].map((button) => button.getAttribute('aria-label'));
+      expect(buttons).toEqual(said.buttons);
+      for (const name of said.buttons) {
+        await act(async () => getByRole(panel, 'button', { name }).click());
+        await settle();
+      }
+      expect(letIn).toEqual([
+        { holder: 'keyless', staffId: null, userId: 1 },
+        { holder: 'staff', staffId: 7, userId: 1 },
+        { holder: 'codes', staffId: null, userId: 1 },
+      ]);
+      expect(refreshed).toBe(3);
+    });
+
+    it(`offers the QR code while it lets phones in, and tells a cashier who can let them in (${language})`, async () => {
+      const panel = await showTo(cashier, { ...guessing, pinGuessingAdmission: false, pinLockouts: [keyless] }, language);
+      expect(panel.textContent).toContain(said.qrAdvice);
+      expect(panel.textContent).toContain(`${said.keylessNote} ${said.ask}`);
+      expect(panel.querySelector('button')).toBeNull();
+    });
   }
 });
 

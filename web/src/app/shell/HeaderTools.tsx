@@ -13,16 +13,17 @@ import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { useLoad } from '../../shared/useLoad';
-import { averageBill, backupAlert, chipRupees, inboxAge } from './headerTools';
+import { averageBill, backupAlert, chipRupees, inboxAge, lockoutEnds } from './headerTools';
 import './headerTools.css';
 import { usePanel } from './usePanel';
-import type { CustomerNotice, HeaderStatus } from '../../shared/records';
+import type { CustomerNotice, HeaderStatus, PinLockout } from '../../shared/records';
 
-/** The header status: read at start, on every change from the phones or the kitchen, and every 10 s. */
-export function useHeaderStatus(): HeaderStatus | null {
+/** The header status: read at start, on every change from the phones or the kitchen, and every 10 s; or at once. */
+export function useHeaderStatus(): { status: HeaderStatus | null; reload: () => Promise<void> } {
   // A failed read keeps the last values: the chips are a glance, never an error.
-  const status = useLoad('header-status', () => api.headerStatus(), { everyMs: 10_000 }).data;
-  return status && typeof status === 'object' ? status : null;
+  const load = useLoad('header-status', () => api.headerStatus(), { everyMs: 10_000 });
+  const status = load.data;
+  return { status: status && typeof status === 'object' ? status : null, reload: load.reload };
 }
 
 /**
@@ -240,16 +241,24 @@ function customerLabel(customer: CustomerNotice['customers'][number]): string {
   return customer.name.trim() === '' ? customer.phone : `${customer.name} (${customer.phone})`;
 }
 
-export function AlertsChip({ status }: { status: HeaderStatus | null }) {
-  const { t } = useLanguage();
+/** The sentences of a note, in order; undefined when there are none. */
+function sentences(...parts: Array<string | undefined>): string | undefined {
+  const said = parts.filter((part) => part);
+  return said.length > 0 ? said.join(' ') : undefined;
+}
+
+/** `refresh` reads the status again, once an action changed it. */
+export function AlertsChip({ status, refresh }: { status: HeaderStatus | null; refresh?: () => Promise<void> }) {
+  const { t, locale } = useLanguage();
   const run = useAction();
-  const { user } = useSession();
+  const { user, canDo } = useSession();
   const { settings } = useSettings();
   const { open, setOpen, root } = usePanel();
   const reachable = usePrinterReachable();
   const unprinted = useUnprinted();
   const notices = useCustomerNotices(user?.role === 'owner' || user?.role === 'manager');
   const [backingUp, setBackingUp] = useState(false);
+  const [lettingIn, setLettingIn] = useState<string | null>(null);
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     const timer = setInterval(() => setNow(Date.now()), 60_000);
@@ -349,33 +358,95 @@ export function AlertsChip({ status }: { status: HeaderStatus | null }) {
       detail: t('Dismiss the ones above to see them.'),
     });
   }
-  if (status?.manyWrongPins) {
+  // Who the restaurant network makes wait for wrong PINs: each alert says until when, and offers the way out that
+  // works now for whoever is at the counter. Someone who may approve others lets them in from here; anyone else is
+  // told who can.
+  const lockouts = status?.pinLockouts ?? [];
+  const keylessLock = lockouts.find((lockout) => lockout.holder === 'keyless');
+  const codesLock = lockouts.find((lockout) => lockout.holder === 'codes');
+  const mayLetIn = canDo('approve');
+  const askWhoMay = mayLetIn ? undefined : t('Ask the owner or a manager to let them in from this alert.');
+  const waitEnds = (lockout: PinLockout) => {
+    const ends = lockoutEnds(lockout, now, locale);
+    return { time: ends.time, left: t(ends.more.text, { n: ends.more.n }) };
+  };
+  const letIn = (lockout: PinLockout | undefined, name: string): AlertAction[] | undefined => {
+    if (!lockout || !mayLetIn) return undefined;
+    const key = `${lockout.holder}-${lockout.staffId ?? ''}`;
+    const busy = lettingIn === key;
+    return [
+      {
+        label: busy ? t('Letting them in…') : t('Let them in'),
+        name,
+        busy,
+        primary: true,
+        run: async () => {
+          setLettingIn(key);
+          try {
+            await run(() => api.letInDevices(lockout.holder, lockout.staffId, user?.id ?? null));
+            await refresh?.();
+          } finally {
+            setLettingIn(null);
+          }
+        },
+      },
+    ];
+  };
+  if (status?.manyWrongPins || keylessLock) {
     alerts.push({
       key: 'pins',
       icon: <ShieldAlert size={18} aria-hidden />,
       title: t('Many wrong PINs from the restaurant network'),
-      detail: t('Someone may be trying to guess staff PINs. New phones may have to wait before they log in: let them in with the QR code in Waiter app. Phones already logged in work as usual.'),
+      // The QR code is offered only while it lets new phones in.
+      detail: codesLock
+        ? t('Someone may be trying to guess staff PINs. Phones already logged in work as usual.')
+        : t('Someone may be trying to guess staff PINs. New phones may have to wait before they log in: let them in with the QR code in Waiter app. Phones already logged in work as usual.'),
+      note: keylessLock
+        ? sentences(
+            keylessLock.addresses > 0
+              ? t("Phones without a key at {n} {n|address|addresses} can't log in until {time} ({left}).", {
+                  n: keylessLock.addresses,
+                  ...waitEnds(keylessLock),
+                })
+              : t("Phones without a key can't log in until {time} ({left}).", waitEnds(keylessLock)),
+            askWhoMay,
+          )
+        : undefined,
+      actions: letIn(keylessLock, t('Let phones without a key in')),
     });
   }
-  for (const name of status?.pinGuessingStaff ?? []) {
+  const staffLocks = lockouts.filter((lockout) => lockout.holder === 'staff');
+  for (const name of new Set([...(status?.pinGuessingStaff ?? []), ...staffLocks.map((lockout) => lockout.name)])) {
+    const lock = staffLocks.find((lockout) => lockout.name === name);
     alerts.push({
       key: `pins-staff-${name}`,
       icon: <ShieldAlert size={18} aria-hidden />,
       title: t("Wrong PINs from {name}'s phones", { name }),
-      detail: t(
-        "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones and kitchen screens may have to wait before they log in again.",
-        { name },
-      ),
+      // A lock-out says how long they wait below, in place of "may have to wait".
+      detail: lock
+        ? t('Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs.', { name })
+        : t(
+            "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones and kitchen screens may have to wait before they log in again.",
+            { name },
+          ),
+      note: lock
+        ? sentences(t("{name}'s phones and kitchen screens can't log in until {time} ({left}).", { name, ...waitEnds(lock) }), askWhoMay)
+        : undefined,
+      actions: letIn(lock, t("Let {name}'s phones in", { name })),
     });
   }
-  if (status?.pinGuessingAdmission) {
+  if (status?.pinGuessingAdmission || codesLock) {
     alerts.push({
       key: 'pins-qr',
       icon: <ShieldAlert size={18} aria-hidden />,
       title: t('Wrong PINs with the Waiter app QR code'),
-      detail: t(
-        'Someone who can see the QR code on this screen may be trying to guess staff PINs. The QR code may let no phone in for a while; phones already logged in work as usual.',
-      ),
+      detail: codesLock
+        ? t('Someone who can see the QR code on this screen may be trying to guess staff PINs. Phones already logged in work as usual.')
+        : t(
+            'Someone who can see the QR code on this screen may be trying to guess staff PINs. The QR code may let no phone in for a while; phones already logged in work as usual.',
+          ),
+      note: codesLock ? sentences(t('The QR code lets no phone in until {time} ({left}).', waitEnds(codesLock)), askWhoMay) : undefined,
+      actions: letIn(codesLock, t('Let phones with the QR code in')),
     });
   }
   const backup = status ? backupAlert(user?.role, status.lastBackup, now) : null;

@@ -2,7 +2,7 @@
 // shows. Plain functions over the program's answers, tested with tables.
 import { parseLocal } from '../../shared/dates';
 import { formatMoney } from '../../shared/money';
-import type { HeaderStatus, Role, SearchHit } from '../../shared/records';
+import type { HeaderStatus, PinLockout, Role, SearchHit } from '../../shared/records';
 
 /** Rupees with grouping, no sign and no ".00": "12,345", "99.50". */
 export function chipRupees(paise: number, withSign = false): string {
@@ -21,6 +21,31 @@ export function inboxAge(at: number, now: number): { text: string; n?: number } 
   if (minutes < 1) return { text: 'just now' };
   if (minutes < 60) return { text: '{n} min ago', n: minutes };
   return { text: '{n} h ago', n: Math.floor(minutes / 60) };
+}
+
+/**
+ * When a lock-out of wrong PINs ends, as its alert says it: the local time in `locale`, rounded up to the minute
+ * (with the day when that is not today), and how long more, rounded up as the phones are told it: in minutes below
+ * two hours, in hours from then on.
+ */
+export function lockoutEnds(
+  lockout: Pick<PinLockout, 'seconds' | 'until'>,
+  now: number,
+  locale: string,
+): { time: string; more: { text: string; n: number } } {
+  const ends = parseLocal(lockout.until);
+  let time = '';
+  if (ends) {
+    const minute = new Date(Math.ceil(ends.getTime() / 60_000) * 60_000);
+    const today = new Date(now).toDateString() === minute.toDateString();
+    time = minute.toLocaleString(locale, { ...(today ? {} : { weekday: 'short' }), hour: '2-digit', minute: '2-digit' });
+  }
+  const minutes = Math.max(1, Math.ceil(lockout.seconds / 60));
+  const more =
+    minutes < 120
+      ? { text: '{n} more {n|minute|minutes}', n: minutes }
+      : { text: '{n} more {n|hour|hours}', n: Math.ceil(lockout.seconds / 3600) };
+  return { time, more };
 }
 
 const kBackupAgeMs = 26 * 60 * 60 * 1000;

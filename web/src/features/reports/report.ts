@@ -43,6 +43,7 @@ export const auditLabels: Readonly<Record<string, string>> = {
   pay_out: 'Pay out',
   pin_guessing: 'Many wrong PINs',
   pin_lockout: 'Locked out for wrong PINs',
+  pin_let_in: 'Let in after wrong PINs',
   // Written by earlier releases, whose audit lines stay.
   pin_slowdown: 'PIN checks slowed down',
   pin_wrong: 'Wrong PINs',

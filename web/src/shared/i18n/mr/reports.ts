@@ -66,6 +66,7 @@ export const reports: Dictionary = {
   'Removed sent item': 'पाठवलेला पदार्थ काढला',
   'Many wrong PINs': 'बरेच चुकीचे PIN',
   'Locked out for wrong PINs': 'चुकीच्या PIN मुळे लॉक केले',
+  'Let in after wrong PINs': 'चुकीच्या PIN नंतर आत घेतले',
   'PIN checks slowed down': 'PIN तपासणी मंदावली',
   'Wrong PINs': 'चुकीचे PIN',
   'Old value changed to fit': 'जुनी नोंद मर्यादेत बसवली',
