@@ -9,7 +9,9 @@
 // leaves it and as a release from before the dishes' holdings leaves it;
 // and on the year with a ticket on each bill, every ticket on paper, as this
 // program leaves it, as the releases before the paper record and the one
-// that began it leave it, and after a release from before it ran an evening.
+// that began it leave it, after a release from before it ran an evening,
+// and after a release before the coupon's mark printed the bills on the
+// floor with a coupon.
 //
 // Usage: build/lumvaro_startup_bench [--binary build/lumvaro]
 
@@ -31,6 +33,7 @@
 #include "base/result.h"
 #include "bench_support.h"
 #include "core/db.h"
+#include "core/older_release_prints.h"
 #include "history.h"
 #include "headless_app.h"
 #include "migrated_db.h"
@@ -237,6 +240,13 @@ base::Status as_six_kept_before_the_cut(db::Connection& conn) {
       "WHERE customer_id IS NOT NULL;"));
   return conn.exec("COMMIT;");
 }
+
+// As the releases before the coupon's mark print every open bill, with a
+// coupon put on as it was made.
+constexpr const char* kPrintedOnOlderReleaseSql =
+    "UPDATE orders SET coupon_code = 'FEAST10', discount_type = 'percent', discount_value = 10, status = 'printed', "
+    "print_count = print_count + 1, revision = revision + 1, bill_no = COALESCE(bill_no, 'OLD' || id), "
+    "billed_at = COALESCE(billed_at, created_at) WHERE status IN ('running', 'printed')";
 
 base::Status run_bench(const std::filesystem::path& binary) {
   std::vector<Row> rows;
@@ -593,6 +603,50 @@ base::Status run_bench(const std::filesystem::path& binary) {
                        fmt::print("the older release's evening on the year: {} tickets\n", changed);
                        return {};
                      }));
+    // A release before the coupon's mark printed every bill on the floor
+    // with a coupon, as it was made: the first start after marks them, but
+    // the bills split since they printed (every fifth of the busy evening's),
+    // whose split each start then finds again among the orders made since.
+    const std::string coupons =
+        "a release before the coupon's mark printed every open bill with a coupon, the split "
+        "ones before their split, " +
+        year;
+    TRY(first_starts("first start after " + coupons, "older-coupons", [](db::Connection& conn) -> base::Status {
+      TRY(conn.exec(kPrintedOnOlderReleaseSql));
+      fmt::print("older-coupons: {} bills printed with a coupon, {} of them split since\n", conn.changes(),
+                 TRY(db::query_int64(conn,
+                                     "SELECT COUNT(DISTINCT split_from) FROM orders s WHERE s.created_at >= "
+                                     "(SELECT p.billed_at FROM orders p WHERE p.id = s.split_from AND "
+                                     "p.status = 'printed')")));
+      return {};
+    }));
+    {
+      const auto run_dir = scratch / "older-coupons-steady";
+      std::filesystem::create_directories(run_dir);
+      std::filesystem::copy_file(scratch / "older-coupons.db", run_dir / "lumvaro.db");
+      TRY(time_first_answer(binary, run_dir, scratch.path()));
+      Row steady_coupons{"start to first get_settings after that first start, the split bills looked at again", {}};
+      for (int run = 0; run < kStartRuns; ++run) {
+        steady_coupons.samples.push_back(TRY(time_first_answer(binary, run_dir, scratch.path())));
+      }
+      rows.push_back(std::move(steady_coupons));
+      // The start's look at the printed bills alone, in process: on a copy
+      // of the file as that release left it, then again as it is after.
+      Row first_look{"the start's look at the printed bills alone, first start after that release", {}};
+      Row later_look{"the same look on every start after", {}};
+      for (int run = 0; run < kStartRuns; ++run) {
+        const auto copy = scratch / fmt::format("older-coupons-look-{}.db", run);
+        std::filesystem::copy_file(scratch / "older-coupons.db", copy);
+        auto conn = TRY(db::Connection::open(copy));
+        for (Row* row : {&first_look, &later_look}) {
+          const auto start = Clock::now();
+          TRY(core::mark_older_release_bills(conn));
+          row->samples.push_back(ms_since(start));
+        }
+      }
+      rows.push_back(std::move(first_look));
+      rows.push_back(std::move(later_look));
+    }
   }
 
   {

@@ -514,8 +514,8 @@ base::Status upgrade_to_version_9(db::Connection& conn) {
 // more; the start hands every print an earlier run left on its way to the
 // cashier (orders/print_claims.h), so nothing of them is moved here and no
 // row is rewritten. And how far the paper record reaches (kot_paper_kept),
-// made with the marks of what the releases before it printed on the first
-// open that finds it missing (core/older_release_prints.h), before the rule
+// made with the tickets the releases before it printed on the first open
+// that finds it missing (core/older_release_prints.h), before the rule
 // triggers that hold its columns.
 
 constexpr const char* kSetVersion10Sql = "PRAGMA user_version = 10;";
@@ -676,6 +676,7 @@ base::Result<Upgraded> migrate_db(db::Connection& conn, const KeepCopy& keep_cop
   TRY(upgrade_to_version_10(conn));
   // Every start, once the paper record reaches as far as this release ran.
   TRY(take_older_release_tickets(conn));
+  TRY(mark_older_release_bills(conn));
   return upgraded;
 }
 

@@ -17,10 +17,20 @@ constexpr const char* kKeptThroughThisSql =
     "ON CONFLICT (id) DO UPDATE SET through_kot_id = excluded.through_kot_id";
 
 // A bill whose status still says printed had nothing saved on it since it
-// printed (every save makes it running again), so the coupon it carries is
-// the one on the guest's paper.
+// last printed (every save and merge makes it running again), so the coupon
+// it carries is the one on the guest's paper, unless it was split since:
+// what is left of it is on no paper. A split leaves it printed; the bill
+// split off names it and was made after it was first numbered (a bill split
+// before it printed has its split made earlier). This program prints every
+// bill with its coupon marked, and of the bills it leaves printed takes the
+// mark off only by such a split, so any other bill printed with its coupon
+// and unmarked was printed by a release before the mark. Only the printed
+// bills are read, through the index by status, and for each unmarked one
+// with a coupon only the orders made since it was numbered.
 constexpr const char* kPrintedCouponsSql =
-    "UPDATE orders SET coupon_on_paper = 1 WHERE status = 'printed' AND coupon_code <> '' AND coupon_on_paper = 0";
+    "UPDATE orders SET coupon_on_paper = 1 WHERE status = 'printed' AND coupon_code <> '' AND coupon_on_paper = 0 "
+    "AND NOT EXISTS (SELECT 1 FROM orders s WHERE s.created_at >= COALESCE(orders.billed_at, '') "
+    "AND s.split_from = orders.id)";
 
 // On a file whose paper record the release before this one began, its
 // first start took the last day's tickets only: the tickets below the first
@@ -48,15 +58,16 @@ base::Status account_for_kots_through(db::Connection& conn, std::int64_t kot_id)
 
 base::Status add_kot_paper_kept(db::Connection& conn) {
   if (TRY(table_exists(conn, "kot_paper_kept"))) return {};
-  // All of it or nothing: a table made without its marks would keep this
-  // start from ever making them.
+  // All of it or nothing: a table made without the tickets from before the
+  // record would keep this start from ever taking them.
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(conn.exec(kSchemaKotPaperKept));
-  TRY(conn.exec(kPrintedCouponsSql));
   TRY(conn.exec(kBeforeRecordSql));
   TRY(account_for_kots_through(conn, TRY(db::query_int64(conn, kNewestKotSql))));
   return tx.commit();
 }
+
+base::Status mark_older_release_bills(db::Connection& conn) { return conn.exec(kPrintedCouponsSql); }
 
 base::Status take_older_release_tickets(db::Connection& conn) {
   const std::optional<std::int64_t> through = TRY(db::query_optional_int64(conn, kKeptThroughSql));

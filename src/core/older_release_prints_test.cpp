@@ -1,11 +1,13 @@
 // What an older release printed, as the start finds it: the tickets it
 // wrote are on paper as sent unless they wait, its bills still printed with
-// a coupon carry the mark, and nothing else is written, nor anything twice.
+// a coupon carry the mark unless split since, and nothing else is written,
+// nor anything twice.
 
 #include "core/older_release_prints.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -28,7 +30,9 @@ void run(db::Connection& conn, std::string_view sql) {
 constexpr std::string_view kPaper = "SELECT kot_item_id, qty FROM kot_paper ORDER BY kot_item_id";
 
 // Bills 1 to 5, open and closed, printed or not, with a coupon or not, at
-// T1: only bill 1 is still as it printed with its coupon.
+// T1: only bill 1 is still as it printed with its coupon. Bill 6 printed
+// with its coupon an hour ago and bill 8 ten minutes ago; bill 7 was split
+// off bill 6 half an hour ago, and bill 9 off bill 8 before it printed.
 constexpr std::string_view kBills = R"sql(
 INSERT INTO orders (id, order_type, status, coupon_code, discount_type, discount_value, subtotal, discount_amount,
                     total, print_count) VALUES
@@ -37,30 +41,51 @@ INSERT INTO orders (id, order_type, status, coupon_code, discount_type, discount
   (3, 'dine_in', 'printed', '', 'percent', 0, 64000, 0, 67200, 1),
   (4, 'dine_in', 'paid', 'FEAST10', 'percent', 10, 64000, 6400, 60500, 1),
   (5, 'dine_in', 'running', 'FEAST10', 'percent', 10, 64000, 6400, 60500, 0);
+INSERT INTO orders (id, order_type, status, coupon_code, discount_type, discount_value, subtotal, discount_amount,
+                    total, print_count, created_at, billed_at, split_from) VALUES
+  (6, 'dine_in', 'printed', 'FEAST10', 'percent', 10, 58000, 5800, 54800, 1, datetime('now','localtime','-2 hours'),
+   datetime('now','localtime','-1 hours'), NULL),
+  (7, 'dine_in', 'running', '', 'percent', 0, 6000, 0, 6300, 0, datetime('now','localtime','-30 minutes'), NULL, 6),
+  (8, 'dine_in', 'printed', 'FEAST10', 'percent', 10, 58000, 5800, 54800, 1, datetime('now','localtime','-2 hours'),
+   datetime('now','localtime','-10 minutes'), NULL),
+  (9, 'dine_in', 'running', '', 'percent', 0, 6000, 0, 6300, 0, datetime('now','localtime','-30 minutes'), NULL, 8);
 )sql";
 
-// On its first start this release marks the bills an older release left
-// printed with their coupon, as it marks those it prints, on a file from
-// before the mark and on one whose release began the mark without them;
-// nothing else of any bill changes, and a later start marks none again.
-TEST(OlderReleasePrints, ABillLeftPrintedWithItsCouponIsMarkedOnce) {
-  for (const auto as_before :
-       {testing_support::as_release_before_paper_record, testing_support::as_release_that_began_paper_record}) {
+// Every start marks the bills left printed with their coupon, as this
+// release marks those it prints: on a file from before the mark, on one
+// whose release began the mark without them, and on one of this release
+// that a release before the mark printed a bill on since; a bill split since
+// it was first printed stays unmarked, as a split on this release leaves it,
+// however often the program starts. Nothing else of any bill changes.
+TEST(OlderReleasePrints, ABillLeftPrintedWithItsCouponIsMarkedUnlessSplitSince) {
+  const auto this_release = [](db::Connection&) {};
+  for (const auto as_before : std::initializer_list<void (*)(db::Connection&)>{
+           testing_support::as_release_before_paper_record, testing_support::as_release_that_began_paper_record,
+           this_release}) {
     testing_support::TempDir dir;
     auto conn = testing_support::open_migrated_db(dir / "lumvaro.db");
     run(conn, kBills);
     as_before(conn);
-    const std::string others = rows(conn, "SELECT * FROM orders WHERE id <> 1 ORDER BY id");
-    const std::string bill = rows(conn, "SELECT * FROM orders WHERE id = 1");
+    const std::string others = rows(conn, "SELECT * FROM orders WHERE id NOT IN (1, 8) ORDER BY id");
+    const std::string bills = rows(conn, "SELECT * FROM orders WHERE id IN (1, 8) ORDER BY id");
     ASSERT_TRUE(migrate_db(conn));
-    EXPECT_EQ(rows(conn, "SELECT id FROM orders WHERE coupon_on_paper = 1 ORDER BY id"), "1");
-    EXPECT_EQ(rows(conn, "SELECT * FROM orders WHERE id <> 1 ORDER BY id"), others);
-    run(conn, "UPDATE orders SET coupon_on_paper = 0 WHERE id = 1");
-    EXPECT_EQ(rows(conn, "SELECT * FROM orders WHERE id = 1"), bill);
+    EXPECT_EQ(rows(conn, "SELECT id FROM orders WHERE coupon_on_paper = 1 ORDER BY id"), "1\n8");
+    EXPECT_EQ(rows(conn, "SELECT * FROM orders WHERE id NOT IN (1, 8) ORDER BY id"), others);
     EXPECT_EQ(rows(conn, "PRAGMA user_version"), "10");
-    // As a split on this release leaves it: still printed, judged afresh.
+    const std::int64_t changes = sqlite3_total_changes64(conn.raw());
     ASSERT_TRUE(migrate_db(conn));
-    EXPECT_EQ(rows(conn, "SELECT COUNT(*) FROM orders WHERE coupon_on_paper = 1"), "0");
+    EXPECT_EQ(sqlite3_total_changes64(conn.raw()), changes);
+    run(conn, "UPDATE orders SET coupon_on_paper = 0 WHERE id IN (1, 8)");
+    EXPECT_EQ(rows(conn, "SELECT * FROM orders WHERE id IN (1, 8) ORDER BY id"), bills);
+    // Bill 1 split now, as this release splits a bill: still printed,
+    // judged afresh. Bill 8 saved here, then printed by an older release.
+    run(conn,
+        "INSERT INTO orders (id, order_type, split_from) VALUES (10, 'dine_in', 1);"
+        "UPDATE orders SET status = 'running', revision = revision + 1 WHERE id = 8;"
+        "UPDATE orders SET status='printed', print_count = print_count + 1, revision = revision + 1 "
+        "WHERE id=8 AND status IN ('running','printed')");
+    ASSERT_TRUE(migrate_db(conn));
+    EXPECT_EQ(rows(conn, "SELECT id FROM orders WHERE coupon_on_paper = 1 ORDER BY id"), "8");
   }
 }
 

@@ -18,8 +18,10 @@ constexpr auto kMarkPrintedSql = core::sql_join(
     "UPDATE orders SET status='printed', print_count = print_count + 1, revision = revision + 1 "
     "WHERE id=?1 AND status IN ",
     core::kOpenOrderStatuses);
-// A reprint only counts the copies: it changes nothing any device holds.
+// A reprint counts the copies; it changes what devices hold only when it
+// takes off a coupon the bill no longer reaches.
 constexpr const char* kCountReprintSql = "UPDATE orders SET print_count = print_count + 1 WHERE id=?1";
+constexpr const char* kRaiseRevisionSql = "UPDATE orders SET revision = revision + 1 WHERE id=?1";
 constexpr const char* kTotalSql = "SELECT total FROM orders WHERE id=?1";
 constexpr const char* kTotalAndBillNoSql = "SELECT total, coalesce(bill_no, '') FROM orders WHERE id=?1";
 constexpr auto kCancelSql = core::sql_join(
@@ -35,10 +37,9 @@ base::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id
     TRY(require_open(status));
     // The paper shows no coupon the bill does not reach; a bill printed
     // before with its coupon prints again as the guest holds it.
-    TRY(drop_unmet_coupon(conn, order_id, CouponCheck::Unchanged));
+    TRY(put_coupon_on_paper(conn, order_id));
     TRY(assign_bill_no(conn, order_id));
     TRY(db::execute(conn, kMarkPrintedSql, order_id));
-    TRY(put_coupon_on_paper(conn, order_id));
     TRY(tx.commit());
   }
   return load_order(conn, order_id);
@@ -55,6 +56,11 @@ base::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t orde
       auto tx = TRY(db::Transaction::begin(conn));
       TRY(db::execute(conn, kCountReprintSql, order_id));
       if (conn.changes() == 0) return base::not_found("Order", order_id);
+      // The duplicate of an open bill is paper in the guest's hand as much
+      // as the first: it shows the coupon the bill settles with. A closed
+      // bill's figures are final.
+      const bool open = core::is_open_order_status(TRY(order_status(conn, order_id)));
+      if (open && TRY(put_coupon_on_paper(conn, order_id))) TRY(db::execute(conn, kRaiseRevisionSql, order_id));
       if (approval) {
         auto [total, bill_no] = TRY(db::query_row(
             conn, kTotalAndBillNoSql,

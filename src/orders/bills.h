@@ -26,7 +26,10 @@ base::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id
 
 // print_order_bill's order as the command answers it.
 base::Result<core::RawJson> print_bill(db::Connection& conn, std::int64_t order_id);
-// Counts a duplicate print of any order, settled ones included. With an
+// Counts a duplicate print of any order, settled ones included. The
+// duplicate of an open order shows its coupon as printing the bill does: a
+// coupon the bill no longer reaches comes off (unless the guest holds it
+// printed already), and the one it keeps is marked as on paper. With an
 // `approval`, writes its audit entry (action "reprint", the order, its total
 // and bill number) in the same transaction.
 base::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t order_id,

@@ -51,8 +51,10 @@ base::Result<std::optional<DroppedCoupon>> drop_unmet_coupon(db::Connection& con
   return std::optional<DroppedCoupon>(DroppedCoupon{std::move(stored->code), *minimum});
 }
 
-base::Status put_coupon_on_paper(db::Connection& conn, std::int64_t order_id) {
-  return db::execute(conn, kOnPaperSql, order_id);
+base::Result<std::optional<DroppedCoupon>> put_coupon_on_paper(db::Connection& conn, std::int64_t order_id) {
+  auto dropped = TRY(drop_unmet_coupon(conn, order_id, CouponCheck::Unchanged));
+  TRY(db::execute(conn, kOnPaperSql, order_id));
+  return dropped;
 }
 
 base::Result<CouponGround> coupon_ground(db::Connection& conn, std::int64_t order_id) {

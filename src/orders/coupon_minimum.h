@@ -7,7 +7,8 @@
 // bill the coupon would be refused on is exactly a bill it comes off. The one
 // judgement, which every way that changes a bill's dishes, prints it or
 // settles it calls: the counter's save and the phones' (through
-// upsert_order), splitting and merging, printing the bill and settling it.
+// upsert_order), splitting and merging, printing the bill (a duplicate of an
+// open one too) and settling it.
 // Moving to another table changes no dish.
 //
 // A bill printed with its coupon is in the guest's hand: it is settled, and
@@ -57,10 +58,13 @@ enum class CouponCheck {
 base::Result<std::optional<DroppedCoupon>> drop_unmet_coupon(db::Connection& conn, std::int64_t order_id,
                                                              CouponCheck why);
 
-// Marks the coupon order `order_id` carries, if any, as printed on its bill;
-// a bill without one is left unmarked. Printing the bill calls it after its
-// own judgement, in its transaction.
-base::Status put_coupon_on_paper(db::Connection& conn, std::int64_t order_id);
+// The coupon a bill about to print shows: judged as drop_unmet_coupon judges
+// it, looked at `Unchanged` (a coupon the guest already holds printed stays),
+// then the one it keeps, if any, marked as printed on its bill. Answers the
+// coupon taken off. Printing the bill and printing a duplicate of an open
+// one call it in their transaction, so that every paper the guest holds
+// shows a coupon the bill settles with.
+base::Result<std::optional<DroppedCoupon>> put_coupon_on_paper(db::Connection& conn, std::int64_t order_id);
 
 // What a coupon is judged on: the bill's dishes (line, quantity, price and
 // add-ons of each line still on it) and its discount. A save compares it

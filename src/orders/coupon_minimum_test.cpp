@@ -1,10 +1,13 @@
 #include "orders/coupon_minimum.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/migrate.h"
 #include "migrated_db.h"
 
+#include "orders/bill_no.h"
 #include "orders/order_test_support.h"
 #include "orders/waiter_save.h"
 
@@ -152,7 +155,9 @@ TEST_F(CouponMinimum, EveryWayTheBillChangesHoldsItToTheCouponsMinimum) {
 
 // A bill printed with its coupon is in the guest's hand: the owner raising
 // the coupon's minimum afterwards changes nothing of it, printed again or
-// settled, until its dishes change; then the coupon is judged afresh.
+// settled, until its dishes change; then the coupon is judged afresh. A
+// duplicate of an open bill is such paper too: it shows the coupon the bill
+// settles with.
 TEST_F(CouponMinimum, APrintedBillKeepsItsCouponUntilItsDishesChange) {
   using Way = std::function<std::string(std::int64_t order)>;
   auto answered = [](const std::string& answer) { return answer.starts_with("error: ") ? answer : std::string(); };
@@ -166,6 +171,13 @@ TEST_F(CouponMinimum, APrintedBillKeepsItsCouponUntilItsDishesChange) {
     return command("settle_order", json{{"payments", json::array({{{"mode", "cash"}, {"amount", amount}}})}});
   };
   const Way print = command("print_bill", json::object());
+  const Way reprint = command("reprint_bill", json::object());
+  auto raise_minimum = [this](std::int64_t min_bill) -> Way {
+    return [this, min_bill](std::int64_t) {
+      exec(fmt::format("UPDATE coupons SET min_bill = {}", min_bill));
+      return std::string();
+    };
+  };
   auto counter = [this, answered](std::int64_t qty, std::string note = "") -> Way {
     return [this, answered, qty, note](std::int64_t id) { return answered(counter_save(id, qty, note)); };
   };
@@ -206,6 +218,12 @@ TEST_F(CouponMinimum, APrintedBillKeepsItsCouponUntilItsDishesChange) {
       {"a note added at the counter, then a phone adds a dish", 1, 60000, then(counter(1, "window seat"), phone(2)),
        "|0|52000|0|54600|running|0"},
       {"two of three dishes split onto a new bill", 3, 60000, split_two, "|0|26000|0|27300|printed|0"},
+      {"two of three dishes split onto a new bill, the minimum raised, then a duplicate printed", 3, 20000,
+       then(split_two, then(raise_minimum(60000), reprint)), "|0|26000|0|27300|printed|0"},
+      {"two of three dishes split onto a new bill and a duplicate printed: paid as the duplicate shows", 3, 20000,
+       then(split_two, then(reprint, then(raise_minimum(60000), settle(22100)))), "FEST50|50|26000|5000|22100|paid|1"},
+      {"a duplicate of a bill paid: its figures are final", 3, 20000,
+       then(split_two, then(settle(22100), then(raise_minimum(60000), reprint))), "FEST50|50|26000|5000|22100|paid|0"},
       {"a bill merged in", 1, 60000, merge_one, "|0|52000|0|54600|running|0"},
       {"a bill printed with a manual discount has no coupon to hold", 1, 60000, print, "|50|26000|5000|22100|printed|0",
        ""},
@@ -250,38 +268,110 @@ TEST_F(CouponMinimum, TheLowerMinimumOfOneCodeCounts) {
 }
 
 // A bill an older release printed with its coupon is as much in the guest's
-// hand: still open when this release first starts, it is marked as the
-// bills this release prints are, and settles at the total printed after the
-// owner raises the coupon's minimum. One saved after it printed may have
-// changed its dishes since: its coupon is judged again, as the older
-// release judged it.
+// hand: still open when this release starts, before it first ran or after a
+// downgrade, it is marked as the bills this release prints are, and settles
+// at the total printed after the owner raises the coupon's minimum. One
+// saved after it printed may have changed its dishes since, and one split
+// since it was first printed, by whichever release, is on no paper as it
+// stands: their coupon is judged again, as this release judges a bill it
+// split, however often it starts.
 TEST_F(CouponMinimum, ABillAnOlderReleasePrintedWithItsCouponSettlesAtTheTotalPrinted) {
-  using File = std::function<void(db::Connection&, std::int64_t order)>;
-  const File this_release = [](db::Connection&, std::int64_t) {};
-  // Those releases had no mark to write.
-  const File before_the_mark = [](db::Connection& conn, std::int64_t) {
-    testing_support::as_release_before_paper_record(conn);
+  using Step = std::function<void(std::int64_t order)>;
+  const Step print_here = [this](std::int64_t id) {
+    const std::string answer = call("print_bill", nlohmann::json{{"orderId", id}});
+    ASSERT_FALSE(answer.starts_with("error: ")) << answer;
   };
-  const File upgraded_by_the_release_that_began_it = [](db::Connection& conn, std::int64_t order) {
-    ASSERT_TRUE(db::execute(conn, "UPDATE orders SET coupon_on_paper = 0 WHERE id = ?1", order));
-    testing_support::as_release_that_began_paper_record(conn);
+  // As those releases print a bill: numbered, counted, no coupon judged and no mark.
+  const Step print_there = [this](std::int64_t id) {
+    auto locked = state().lock();
+    ASSERT_TRUE(assign_bill_no(locked.db(), id));
+    ASSERT_TRUE(
+        db::execute(locked.db(),
+                    "UPDATE orders SET status='printed', print_count = print_count + 1, revision = revision + 1 "
+                    "WHERE id=?1 AND status IN ('running','printed')",
+                    id));
+  };
+  // The Butter Naan onto a new bill: ₹580 left, still above FEAST10's ₹500.
+  const Step split_naan_off = [this](std::int64_t id) {
+    const std::string naan = rows("SELECT id FROM order_items WHERE order_id = ?1 AND name = 'Butter Naan'", id);
+    const std::string answer = call(
+        "split_order", nlohmann::json{{"orderId", id},
+                                      {"lines", nlohmann::json::array({{{"lineId", std::stoll(naan)}, {"qty", 1}}})}});
+    ASSERT_FALSE(answer.starts_with("error: ")) << answer;
+  };
+  const Step an_hour_passes = [this](std::int64_t) {
+    exec(
+        "UPDATE orders SET created_at = datetime(created_at, '-1 hours'), "
+        "billed_at = datetime(billed_at, '-1 hours')");
+  };
+  const Step add_naan = [this](std::int64_t id) {
+    const nlohmann::json stored = nlohmann::json::parse(call("get_order", nlohmann::json{{"id", id}}));
+    nlohmann::json items = nlohmann::json::array();
+    for (const auto& item : stored["items"]) {
+      nlohmann::json line = order_testing::line(item["name"].get<std::string>(), item["price"], item["qty"]);
+      line["id"] = item["id"];
+      items.push_back(line);
+    }
+    items.push_back(order_testing::line("Butter Naan", 6000, 1));
+    save({{"id", id},
+          {"orderType", "dine_in"},
+          {"tableId", t1()},
+          {"discountType", "percent"},
+          {"discountValue", 10},
+          {"couponCode", "FEAST10"},
+          {"items", items},
+          {"revision", stored["revision"]}});
+  };
+  // The file as the releases before the mark, and the release that began it, left it.
+  const Step before_the_mark = [this](std::int64_t) {
+    auto locked = state().lock();
+    testing_support::as_release_before_paper_record(locked.db());
+  };
+  const Step as_the_release_that_began_it = [this](std::int64_t) {
+    auto locked = state().lock();
+    testing_support::as_release_that_began_paper_record(locked.db());
   };
   struct Case {
     const char* what;
-    File printed_on;
-    bool naan_added_since;  // a Butter Naan added on that release after the print
+    std::vector<Step> history;
     std::int64_t pays;
-    std::string answer;  // "error: " and the sentence of a refused settle
-    std::string want;    // the order after: coupon|total|status|on paper
+    std::string want;  // the order after: coupon|total|status|on paper
   };
   const Case cases[] = {
-      {"printed on the release before the mark, open across the upgrade", before_the_mark, false, 60500, "",
+      {"printed on the release before the mark, open across the upgrade",
+       {print_there, before_the_mark},
+       60500,
        "FEAST10|60500|paid|1"},
       {"printed on the release before the mark, on a file the release that began it upgraded",
-       upgraded_by_the_release_that_began_it, false, 60500, "", "FEAST10|60500|paid|1"},
-      {"printed on this release, the program started again", this_release, false, 60500, "", "FEAST10|60500|paid|1"},
-      {"printed on the release before the mark, a Butter Naan added there since", before_the_mark, true, 73500, "",
+       {print_there, as_the_release_that_began_it},
+       60500,
+       "FEAST10|60500|paid|1"},
+      {"printed on this release, the program started again", {print_here}, 60500, "FEAST10|60500|paid|1"},
+      {"printed on the release before the mark, a Butter Naan added there since",
+       {print_there, add_naan, before_the_mark},
+       73500,
        "|73500|paid|0"},
+      {"printed on the release that began the mark, then split there",
+       {print_here, split_naan_off, as_the_release_that_began_it},
+       60900,
+       "|60900|paid|0"},
+      {"printed on the release before the mark, then split there",
+       {print_there, split_naan_off, before_the_mark},
+       60900,
+       "|60900|paid|0"},
+      {"split on the release before the mark, then printed there an hour later",
+       {split_naan_off, an_hour_passes, print_there, before_the_mark},
+       54800,
+       "FEAST10|54800|paid|1"},
+      {"saved on this release, then printed on an older release", {print_there}, 60500, "FEAST10|60500|paid|1"},
+      {"printed on this release and split, the program started again",
+       {print_here, split_naan_off},
+       60900,
+       "|60900|paid|0"},
+      {"printed on an older release and split there, on this release's file",
+       {print_there, split_naan_off},
+       60900,
+       "|60900|paid|0"},
   };
   // T1's evening: Paneer Tikka, Paneer Butter Masala, Butter Naan and Butter
   // Roti, ₹640 at 5 % GST; FEAST10 takes 10 % off a bill of ₹500 or more.
@@ -292,33 +382,18 @@ TEST_F(CouponMinimum, ABillAnOlderReleasePrintedWithItsCouponSettlesAtTheTotalPr
     SCOPED_TRACE(c.what);
     exec("DELETE FROM payments; DELETE FROM order_items; DELETE FROM kots; DELETE FROM orders; DELETE FROM coupons");
     insert("INSERT INTO coupons (code, kind, value, min_bill) VALUES ('FEAST10', 'percent', 10, 50000)");
-    nlohmann::json bill = {{"orderType", "dine_in"}, {"tableId", t1()},         {"discountType", "percent"},
-                           {"discountValue", 10},    {"couponCode", "FEAST10"}, {"items", dishes}};
+    const nlohmann::json bill = {{"orderType", "dine_in"}, {"tableId", t1()},         {"discountType", "percent"},
+                                 {"discountValue", 10},    {"couponCode", "FEAST10"}, {"items", dishes}};
     const std::int64_t id = save(bill)["id"];
-    bill["id"] = id;
-    ASSERT_EQ(nlohmann::json::parse(call("print_bill", nlohmann::json{{"orderId", id}}))["total"], 60500);
-    if (c.naan_added_since) {
-      const nlohmann::json stored = nlohmann::json::parse(call("get_order", nlohmann::json{{"id", id}}));
-      nlohmann::json items = nlohmann::json::array();
-      for (const auto& item : stored["items"]) {
-        nlohmann::json line = order_testing::line(item["name"].get<std::string>(), item["price"], item["qty"]);
-        line["id"] = item["id"];
-        items.push_back(line);
-      }
-      items.push_back(order_testing::line("Butter Naan", 6000, 1));
-      bill["items"] = items;
-      bill["revision"] = stored["revision"];
-      save(bill);
-    }
+    for (const Step& step : c.history) step(id);
     {
       auto locked = state().lock();
-      c.printed_on(locked.db(), id);
       ASSERT_TRUE(core::migrate_db(locked.db()));
     }
     exec("UPDATE coupons SET min_bill = 80000");
     const std::string answer =
         call("settle_order", nlohmann::json{{"orderId", id}, {"payments", {{{"mode", "cash"}, {"amount", c.pays}}}}});
-    EXPECT_EQ(answer.starts_with("error: ") ? answer : std::string(), c.answer);
+    EXPECT_FALSE(answer.starts_with("error: ")) << answer;
     EXPECT_EQ(rows("SELECT coupon_code, total, status, coupon_on_paper FROM orders WHERE id = ?1", id), c.want);
   }
 }
