@@ -316,7 +316,13 @@ export function MenuPanel(props: MenuPanelProps) {
           {markupChip ? <span className="bill-menu-chip">{markupChip}</span> : null}
         </div>
 
-        <div className="bill-menu-scroll">
+        {/* A closed bill's menu holds no control the keyboard reaches, so the list itself takes the focus to scroll. */}
+        <div
+          className="bill-menu-scroll"
+          tabIndex={locked ? 0 : undefined}
+          role={locked ? 'region' : undefined}
+          aria-label={locked ? t('Menu items') : undefined}
+        >
           {parsed.prefixed ? (
             <div className="bill-menu-adding">
               <span className="bill-menu-chip bill-menu-chip-strong">{t('Adding {n} at once', { n: parsed.qty })}</span>
