@@ -79,9 +79,9 @@ export const shell: Dictionary = {
     'कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
   'Someone who can see the QR code on this screen may be trying to guess staff PINs. Phones already logged in work as usual.':
     'या स्क्रीनवरचा QR कोड पाहू शकणारे कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
-  "Phones without a key can't log in until {time} ({left}).": 'की नसलेले फोन {time} पर्यंत लॉग इन करू शकत नाहीत ({left}).',
+  "Phones without a key can't log in until {time} ({left}).": 'आधी लॉग इन न केलेले फोन {time} पर्यंत लॉग इन करू शकत नाहीत ({left}).',
   "Phones without a key at {n} {n|address|addresses} can't log in until {time} ({left}).":
-    '{n} {n|पत्त्यावरचे|पत्त्यांवरचे} की नसलेले फोन {time} पर्यंत लॉग इन करू शकत नाहीत ({left}).',
+    '{n} {n|पत्त्यावरचे|पत्त्यांवरचे} आधी लॉग इन न केलेले फोन {time} पर्यंत लॉग इन करू शकत नाहीत ({left}).',
   "{name}'s phones and kitchen screens can't log in until {time} ({left}).":
     '{name} यांचे फोन आणि किचन स्क्रीन {time} पर्यंत लॉग इन करू शकत नाहीत ({left}).',
   'The QR code lets no phone in until {time} ({left}).': 'QR कोड {time} पर्यंत एकाही फोनला आत येऊ देत नाही ({left}).',
@@ -90,7 +90,7 @@ export const shell: Dictionary = {
   'Ask the owner or a manager to let them in from this alert.': 'त्यांना या सूचनेतून आत घेण्यासाठी मालक किंवा मॅनेजरला सांगा.',
   'Let them in': 'त्यांना आत घ्या',
   'Letting them in…': 'आत घेत आहे…',
-  'Let phones without a key in': 'की नसलेल्या फोनना आत घ्या',
+  'Let phones without a key in': 'आधी लॉग इन न केलेल्या फोनना आत घ्या',
   "Let {name}'s phones in": '{name} यांच्या फोनना आत घ्या',
   'Let phones with the QR code in': 'QR कोडने येणाऱ्या फोनना आत घ्या',
   'Someone who can see the QR code on this screen may be trying to guess staff PINs. The QR code may let no phone in for a while; phones already logged in work as usual.':
