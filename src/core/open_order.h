@@ -23,6 +23,11 @@ constexpr bool is_open_order_status(std::string_view status) { return status == 
 // the only place that names where its lines and tickets went.
 inline constexpr std::string_view kMergedIntoReason = "Merged into #";
 
+// Raises the order's revision: what the devices holding the order read of
+// it changed, and a save made from their copy is stale. The caller holds
+// the database lock, inside the change's transaction.
+base::Status raise_order_revision(db::Connection& conn, std::int64_t order_id);
+
 // Whether the table has an open order: then no other order may come to it,
 // and it may not be deleted. The caller holds the database lock.
 base::Result<bool> table_is_taken(db::Connection& conn, std::int64_t table_id);

@@ -34,6 +34,17 @@ constexpr const char* kActiveUserSql =
 constexpr const char* kActiveOwnerSql =
     "SELECT COUNT(*) > 0 FROM users WHERE role = 'owner' AND active = 1 AND id IS NOT ?1";
 
+// A row of id, name, role, active and permissions.
+base::Result<User> user_row(db::Statement& row) {
+  User u;
+  u.id = TRY(row.get_int64(0));
+  u.name = TRY(row.get_text(1));
+  u.role = TRY(row.get_text(2));
+  u.active = TRY(row.get_int64(3)) != 0;
+  u.permissions = TRY(row.get_text(4));
+  return u;
+}
+
 }  // namespace
 
 // A stored "approve" text decides alone; without one the role's default
@@ -61,19 +72,6 @@ std::string hash_pin(std::string_view pin) { return prefixed_sha256(kPinSalt, pi
 base::Result<bool> has_active_owner(db::Connection& conn, std::optional<std::int64_t> except) {
   return db::query_bool(conn, kActiveOwnerSql, except);
 }
-
-namespace {
-// A row of id, name, role, active and permissions.
-base::Result<User> user_row(db::Statement& row) {
-  User u;
-  u.id = TRY(row.get_int64(0));
-  u.name = TRY(row.get_text(1));
-  u.role = TRY(row.get_text(2));
-  u.active = TRY(row.get_int64(3)) != 0;
-  u.permissions = TRY(row.get_text(4));
-  return u;
-}
-}  // namespace
 
 base::Result<std::optional<User>> user_by_pin(db::Connection& conn, std::string_view pin) {
   return db::query_optional_row(conn, kUserByPinSql, user_row, hash_pin(base::trim(pin)));

@@ -167,6 +167,8 @@ Duration PinLockout::since(TimePoint then) const {
   return std::max(clock_() - then, Duration::zero());
 }
 
+bool PinLockout::gathering_over(TimePoint first) const { return since(first) >= kWrongPinsGathered; }
+
 bool PinLockout::window_over(const Entry& entry) const {
   return since(entry.first_failure) >= bound_length(pin_bounds(entry.of).window, entry.failures);
 }
@@ -241,7 +243,7 @@ void PinLockout::gather(const Asker& asker, TimePoint now) {
   const std::string_view holder = holder_of(asker);
   auto it = gathered_.find(holder);
   // A wrong PIN past its holder's gathering opens the next one.
-  if (it != gathered_.end() && since(it->second.first) >= kWrongPinsGathered) {
+  if (it != gathered_.end() && gathering_over(it->second.first)) {
     if (due_lines_.size() < kMostGathered) due_lines_.push_back(as_line(it->first, it->second));
     gathered_.erase(it);
     it = gathered_.end();
@@ -284,7 +286,7 @@ PinCounts::Gathered PinLockout::as_line(const std::string& holder, const Gatheri
 // has free and lock each out with five requests, so their lock-outs are
 // gathered into one audit line for each five minutes, as wrong PINs are.
 void PinLockout::gather_lockout(const std::string& address, const Entry& entry, TimePoint now) {
-  if (lockouts_ && since(lockouts_->first) >= kWrongPinsGathered) {
+  if (lockouts_ && gathering_over(lockouts_->first)) {
     if (due_lockouts_.size() < kMostGathered) due_lockouts_.push_back(as_line(*lockouts_));
     lockouts_.reset();
   }
@@ -887,9 +889,8 @@ void PinLockout::key_given(const std::string& key) {
 // and holders let in.
 bool PinLockout::due_lines() const {
   if (!due_lines_.empty() || !due_lockouts_.empty() || !due_let_ins_.empty()) return true;
-  if (lockouts_ && since(lockouts_->first) >= kWrongPinsGathered) return true;
-  return std::ranges::any_of(
-      gathered_, [&](const auto& gathering) { return since(gathering.second.first) >= kWrongPinsGathered; });
+  if (lockouts_ && gathering_over(lockouts_->first)) return true;
+  return std::ranges::any_of(gathered_, [&](const auto& gathering) { return gathering_over(gathering.second.first); });
 }
 
 bool PinLockout::has_changes() {
@@ -903,7 +904,7 @@ std::optional<PinLockout::ToKeep> PinLockout::take_changes() {
   keep.let_ins = std::exchange(due_let_ins_, {});
   keep.lines = std::exchange(due_lines_, {});
   for (auto it = gathered_.begin(); it != gathered_.end();) {
-    if (since(it->second.first) < kWrongPinsGathered) {
+    if (!gathering_over(it->second.first)) {
       ++it;
       continue;
     }
@@ -911,7 +912,7 @@ std::optional<PinLockout::ToKeep> PinLockout::take_changes() {
     it = gathered_.erase(it);
   }
   keep.lockouts = std::exchange(due_lockouts_, {});
-  if (lockouts_ && since(lockouts_->first) >= kWrongPinsGathered) {
+  if (lockouts_ && gathering_over(lockouts_->first)) {
     keep.lockouts.push_back(as_line(*lockouts_));
     lockouts_.reset();
   }

@@ -486,6 +486,8 @@ class PinLockout {
   static std::string_view holder_of(const Asker& asker);
   static Holder row_of(const Asker& asker);
   std::chrono::steady_clock::duration since(TimePoint then) const;
+  // Whether the gathering begun at `first` is over: its audit line is due.
+  bool gathering_over(TimePoint first) const;
   bool window_over(const Entry& entry) const;
   void end_window_if_over(Entry& entry) const;
   std::int64_t room(Entry& entry) const;

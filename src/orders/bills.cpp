@@ -21,7 +21,6 @@ constexpr auto kMarkPrintedSql = core::sql_join(
 // A reprint counts the copies; it changes what devices hold only when it
 // takes off a coupon the bill no longer reaches.
 constexpr const char* kCountReprintSql = "UPDATE orders SET print_count = print_count + 1 WHERE id=?1";
-constexpr const char* kRaiseRevisionSql = "UPDATE orders SET revision = revision + 1 WHERE id=?1";
 constexpr const char* kTotalSql = "SELECT total FROM orders WHERE id=?1";
 constexpr const char* kTotalAndBillNoSql = "SELECT total, coalesce(bill_no, '') FROM orders WHERE id=?1";
 constexpr auto kCancelSql = core::sql_join(
@@ -60,7 +59,7 @@ base::Result<core::RawJson> reprint_bill(db::Connection& conn, std::int64_t orde
       // as the first: it shows the coupon the bill settles with. A closed
       // bill's figures are final.
       const bool open = core::is_open_order_status(TRY(order_status(conn, order_id)));
-      if (open && TRY(put_coupon_on_paper(conn, order_id))) TRY(db::execute(conn, kRaiseRevisionSql, order_id));
+      if (open && TRY(put_coupon_on_paper(conn, order_id))) TRY(core::raise_order_revision(conn, order_id));
       if (approval) {
         auto [total, bill_no] = TRY(db::query_row(
             conn, kTotalAndBillNoSql,

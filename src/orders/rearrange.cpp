@@ -54,7 +54,6 @@ constexpr const char* kReduceLineSql = "UPDATE order_items SET qty = ?1, kot_qty
 // A line left at 0 but with units the kitchen has stays until a KOT takes them back.
 constexpr const char* kDropEmptyLinesSql = "DELETE FROM order_items WHERE order_id = ?1 AND qty = 0 AND kot_qty = 0";
 // The original bill lost lines to the new one.
-constexpr const char* kRaiseRevisionSql = "UPDATE orders SET revision = revision + 1 WHERE id = ?1";
 
 struct StatusAndPax {
   std::string status;
@@ -177,7 +176,7 @@ base::Result<Order> split_order_lines(db::Connection& conn, std::int64_t order_i
       TRY(db::execute(conn, kReduceLineSql, qty_left, kot_left, line.line_id));
     }
     TRY(db::execute(conn, kDropEmptyLinesSql, order_id));
-    TRY(db::execute(conn, kRaiseRevisionSql, order_id));
+    TRY(core::raise_order_revision(conn, order_id));
     TRY(recalc_order(conn, order_id));
     // The dishes split away may take the first bill below its coupon's minimum.
     TRY(drop_unmet_coupon(conn, order_id, CouponCheck::Changed));
