@@ -78,12 +78,12 @@ core::Dispatcher make_dispatcher(lan::Network& network) {
   // The member signed in at this counter, whose word the commands that act
   // on it take.
   const auto signed_in = std::make_shared<backoffice::SignedIn>();
-  // A changed PIN lets the member's keys in, as the counter's let-in does:
-  // what it ended is written with the counts, or by the keeper's next write
-  // when the database fails now.
+  // A changed PIN lets the member's devices in with the new one, as the
+  // counter's let-in does: what it ended is written with the counts, or by
+  // the keeper's next write when the database fails now.
   const backoffice::PinChanged pin_changed = [&network](db::Connection& conn, std::int64_t staff,
                                                         std::optional<std::int64_t> by) {
-    (void)lan::let_in_and_keep(conn, network.lockout(), lan::LetIn(lan::Holder::MemberKeys, staff, by, true));
+    network.pin_changed(conn, staff, by);
   };
   d.add(backoffice::staff_commands(
       signed_in,
@@ -106,7 +106,7 @@ core::Dispatcher make_dispatcher(lan::Network& network) {
   d.add(orders::phone_kot_commands());
   d.add(orders::order_list_commands());
   d.add(orders::customer_commands());
-  d.add(lan::lan_commands(network, std::make_shared<lan::UfwFirewall>(), lan::system_udp_probe, signed_in));
+  d.add(lan::lan_commands(network, std::make_shared<lan::UfwFirewall>(), lan::system_udp_probe));
   return d;
 }
 

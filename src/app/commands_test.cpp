@@ -180,11 +180,12 @@ TEST_F(Commands, TheHeaderShowsWrongPinsFromTheRestaurantNetwork) {
   for (std::uint32_t i = 0; i < lockout; ++i) {
     ASSERT_FALSE(wrong_pins(lan::Asker{lan::Lane::Keyed, lan::staff_holder(owner), "10.9.99.1", owner, "a key"}));
   }
-  EXPECT_EQ(alert(), (json{{"pinGuessing", true}, {"manyWrongPins", false}, {"pinGuessingStaff", {name}}}));
+  const json guessing_staff = json::array({{{"staffId", owner}, {"name", name}}});
+  EXPECT_EQ(alert(), (json{{"pinGuessing", true}, {"manyWrongPins", false}, {"pinGuessingStaff", guessing_staff}}));
   for (std::size_t i = lockout; i < lan::kManyWrongPins.pins; ++i) {
     ASSERT_FALSE(wrong_pins(lan::Asker::keyless(fmt::format("10.9.{}.1", i / 4))));
   }
-  EXPECT_EQ(alert(), (json{{"pinGuessing", true}, {"manyWrongPins", true}, {"pinGuessingStaff", {name}}}));
+  EXPECT_EQ(alert(), (json{{"pinGuessing", true}, {"manyWrongPins", true}, {"pinGuessingStaff", guessing_staff}}));
   Services other;
   EXPECT_FALSE(other.network.lockout().alert().on());
 }
@@ -238,8 +239,6 @@ TEST_F(Commands, AKeyGivenUpIsAStrangersFromItsNextRequest) {
        [&](std::int64_t waiter, const std::string& name, const std::string&) {
          EXPECT_EQ(save(waiter, name, false, std::nullopt), "null");
        }},
-      {"a new PIN at the counter", [&](std::int64_t waiter, const std::string& name,
-                                       const std::string&) { EXPECT_EQ(save(waiter, name, true, "4848"), "null"); }},
       {"a restore of a backup taken before it was given",
        [&](std::int64_t, const std::string&, const std::string& backup) {
          const std::string restored = run("restore_backup", {{"path", backup}});
@@ -270,20 +269,21 @@ TEST_F(Commands, AKeyGivenUpIsAStrangersFromItsNextRequest) {
   app_.runtime().stop();
 }
 
-// Someone who knows the kitchen's PIN signs in for keys of his own and sends
-// wrong PINs with them, until every key of the kitchen's waits, the honest
-// kitchen screen's too. The owner changes the kitchen's PIN at the counter:
-// the screen signs in with the new PIN, is given a new key, and its next
-// poll is judged at once. The change is in the audit log as the one that
-// let the kitchen's keys in.
-TEST_F(Commands, AChangedPinLetsTheMembersNewKeysIn) {
+// A member's phone or kitchen screen, with its key, waits for wrong PINs:
+// a guest's, which lock out every device without a key; someone's with
+// copies of the member's keys, which lock out every key of the member's; or
+// both. The owner changes the member's PIN at the counter: the device keeps
+// its key and is judged at once with the new PIN, from its address and from
+// a new one, whatever else still waits; the old PIN is wrong. A phone
+// without a key still waits for the guest, and the member's day still
+// counts the wrong PINs sent before. The change is in the audit log as the
+// one that let the member's keys in.
+TEST_F(Commands, AChangedPinLetsTheMembersDevicesInWhateverElseWaits) {
   lan::Network& network = services_.network;
   const lan::LanService service(lan::LanContext{app_, &network.lockout(), &network.devices(), &network.admission()});
   ASSERT_EQ(json::parse(run("login", {{"pin", build_config::kDefaultOwnerPin}}))["role"], "owner");
   const std::int64_t owner = number("SELECT id FROM users WHERE role = 'owner'");
-  const std::int64_t kitchen =
-      insert("INSERT INTO users (name, pin_hash, role) VALUES ('Kitchen', ?1, 'cashier')", core::hash_pin("7070"));
-  // A poll as a screen's page sends it: its status, and the key it holds after.
+  // A request as a phone's page sends it: its status, and the key it holds after.
   struct Poll {
     int status = 0;
     std::string key;
@@ -298,40 +298,89 @@ TEST_F(Commands, AChangedPinLetsTheMembersNewKeysIn) {
     const std::string cookie = answer->device_cookie.value_or(key);
     return Poll{200, cookie.substr(0, cookie.find(';'))};
   };
-  const std::string screen = poll("10.7.0.1", "7070", "").key;
-  ASSERT_FALSE(screen.empty());
-  // Ten keys of his own: five wrong PINs lock the kitchen's keys out, and
-  // each of the five keys that had sent none is judged once while they
-  // wait, which leaves no key of the kitchen's a check.
-  std::vector<std::string> copies;
-  for (int n = 0; n < 10; ++n) copies.push_back(poll(fmt::format("10.7.{}.{}", 1 + n / 4, 1 + n % 4), "7070", "").key);
-  for (std::size_t n = 0; n < copies.size(); ++n) {
-    ASSERT_EQ(poll(fmt::format("10.7.{}.{}", 1 + n / 4, 1 + n % 4), "9911", copies[n]).status, 401) << n;
+  struct Case {
+    const char* what;
+    const char* role;
+    bool guest;   // a guest locks out every device without a key, who stays so
+    bool copies;  // someone with copies of the member's keys locks them out
+  };
+  const Case cases[] = {
+      {"the kitchen screen while the kitchen's keys wait", "cashier", false, true},
+      {"a waiter's phone while phones without a key wait", "captain", true, false},
+      {"the kitchen screen while both wait", "cashier", true, true},
+  };
+  // Every device signs in before anyone guesses: a phone without a key
+  // cannot once the guest has locked them out.
+  struct Member {
+    std::int64_t id = 0;
+    std::string name, old_pin, new_pin, device, key;
+    std::vector<std::pair<std::string, std::string>> copies;  // address, key
+  };
+  std::vector<Member> members;
+  int round = 0;
+  for (const Case& c : cases) {
+    ++round;
+    Member& m = members.emplace_back();
+    m.name = fmt::format("Member {}", round);
+    m.old_pin = fmt::format("70{:02}", round);
+    m.new_pin = fmt::format("71{:02}", round);
+    m.id = insert("INSERT INTO users (name, pin_hash, role) VALUES (?1, ?2, ?3)", m.name, core::hash_pin(m.old_pin),
+                  c.role);
+    m.device = fmt::format("10.{}.0.1", 20 + round);
+    m.key = poll(m.device, m.old_pin, "").key;
+    ASSERT_FALSE(m.key.empty());
+    for (int n = 0; c.copies && n < 10; ++n) {
+      const std::string address = fmt::format("10.{}.1.{}", 20 + round, 1 + n);
+      m.copies.emplace_back(address, poll(address, m.old_pin, "").key);
+    }
   }
-  ASSERT_EQ(poll("10.7.0.1", "7070", screen).status, 429);
-
-  ASSERT_EQ(run("save_user", {{"user", {{"id", kitchen}, {"name", "Kitchen"}, {"role", "cashier"}, {"active", true}}},
-                              {"pin", "7171"},
-                              {"editorId", owner}}),
-            "null");
-  // The screen's key was given up with the old PIN: it signs in anew.
-  const Poll signed_in = poll("10.7.0.1", "7171", screen);
-  ASSERT_EQ(signed_in.status, 200);
-  ASSERT_NE(signed_in.key, screen);
-  EXPECT_EQ(poll("10.7.0.1", "7171", signed_in.key).status, 200);
-  EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM audit_log WHERE action = 'pin_let_in' AND user_id = {} AND detail "
-                               "LIKE 'The device keys of Kitchen let in by a change of their PIN: %'",
-                               owner)),
-            1);
+  int fresh = 0;
+  const auto new_address = [&] { return fmt::format("10.30.{}.{}", 1 + fresh / 200, 1 + fresh++ % 200); };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const Member& m = members[i];
+    SCOPED_TRACE(c.what);
+    if (c.copies) {
+      // Five wrong PINs lock the member's keys out, and each of the five
+      // keys that had sent none is judged once while they wait, which
+      // leaves no key of the member's a check.
+      for (const auto& [address, copy] : m.copies) ASSERT_EQ(poll(address, "9911", copy).status, 401);
+      ASSERT_EQ(poll(m.device, m.old_pin, m.key).status, 429);
+    }
+    if (c.guest) {
+      for (std::size_t n = 0; n < 25; ++n) (void)poll(new_address(), "0000", "");
+      ASSERT_EQ(poll(new_address(), m.old_pin, "").status, 429);
+    }
+    const std::int64_t audit_seen = number("SELECT COALESCE(MAX(id), 0) FROM audit_log");
+    ASSERT_EQ(run("save_user", {{"user", {{"id", m.id}, {"name", m.name}, {"role", c.role}, {"active", true}}},
+                                {"pin", m.new_pin},
+                                {"editorId", owner}}),
+              "null");
+    const Poll signed_in = poll(new_address(), m.new_pin, m.key);
+    EXPECT_EQ(signed_in.status, 200);
+    EXPECT_EQ(signed_in.key, m.key);
+    EXPECT_EQ(poll(m.device, m.new_pin, m.key).status, 200);
+    EXPECT_EQ(poll(m.device, m.old_pin, m.key).status, 401);
+    if (c.guest) EXPECT_EQ(poll(new_address(), m.new_pin, "").status, 429);
+    EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM audit_log WHERE action = 'pin_let_in' AND id > {} AND "
+                                 "user_id = {} AND detail LIKE 'The device keys of {} let in by a change of their "
+                                 "PIN: a lock-out with % left ended; the % wrong PINs of the last 24 hours still "
+                                 "count, of the 50 a day allows'",
+                                 audit_seen, owner, m.name)),
+              c.copies ? 1 : 0);
+  }
   app_.runtime().stop();
 }
 
-// The counter lets a holder of wrong PINs in on the word of whoever is
-// signed in there, when they may approve others: an owner, a manager, or
-// anyone granted it; never a cashier or a captain as such, a manager told
-// not to approve, a member no longer active, or anyone the page names but
-// who is not the one signed in. The audit log names who let them in.
-TEST_F(Commands, LettingDevicesInAsksWhoMayApproveAtTheCounter) {
+// The counter lets a holder of wrong PINs in on the PIN of someone who may
+// approve others, typed in the window that asks, as a cashier's discount is
+// approved: an owner, a manager, or anyone granted it; never a cashier or a
+// captain as such, a manager told not to approve, a member no longer
+// active, a wrong PIN or none. Who signed in last at the counter, in this
+// window or another, stands in for nobody: after a cashier signs in, the
+// owner's PIN still lets them in; after the owner signs in, a cashier's PIN
+// still cannot. The audit log names who asked and whose PIN approved.
+TEST_F(Commands, LettingDevicesInAsksForThePinOfSomeoneWhoMayApprove) {
   lan::Network& network = services_.network;
   const auto codes_locked = [&] { return network.lockout().locked_out(lan::kAdmissionCodesHolder); };
   const auto lock_codes = [&] {
@@ -344,51 +393,66 @@ TEST_F(Commands, LettingDevicesInAsksWhoMayApproveAtTheCounter) {
     }
     ASSERT_TRUE(codes_locked());
   };
-  const std::string refused = "error: Only someone signed in at this counter who may approve others can do this.";
+  const std::string cannot = "error: This PIN cannot approve. Ask a manager.";
+  const std::string wrong = "error: Wrong PIN.";
+  const std::string none = "error: Type the PIN of someone who may approve others to let them in.";
+  const std::int64_t first_owner = number("SELECT id FROM users WHERE role = 'owner'");
+  const std::int64_t cashier =
+      insert("INSERT INTO users (name, pin_hash, role) VALUES ('Counter', ?1, 'cashier')", core::hash_pin("6200"));
+  enum class Typed { Own, Wrong, None };
   struct Case {
     const char* what;
     const char* role;
     const char* permissions;
     bool active;
-    bool names_another;  // the page names the owner, not the one signed in
-    bool let_in;
+    Typed typed;
+    bool cashier_signed_in_last;  // else the owner
+    std::string answer;
   };
   const Case cases[] = {
-      {"the owner", "owner", "", true, false, true},
-      {"a manager", "manager", "", true, false, true},
-      {"a cashier", "cashier", "", true, false, false},
-      {"a captain", "captain", "", true, false, false},
-      {"a manager told not to approve", "manager", R"({"approve":"deny"})", true, false, false},
-      {"a cashier allowed to approve", "cashier", R"({"approve":"allow"})", true, false, true},
-      {"a cashier who names the owner", "cashier", "", true, true, false},
-      {"an owner made inactive since", "owner", "", false, false, false},
+      {"the owner, after a cashier signed in", "owner", "", true, Typed::Own, true, "null"},
+      {"a manager", "manager", "", true, Typed::Own, true, "null"},
+      {"a cashier allowed to approve", "cashier", R"({"approve":"allow"})", true, Typed::Own, true, "null"},
+      {"a cashier, after the owner signed in", "cashier", "", true, Typed::Own, false, cannot},
+      {"a captain", "captain", "", true, Typed::Own, false, cannot},
+      {"a manager told not to approve", "manager", R"({"approve":"deny"})", true, Typed::Own, false, cannot},
+      {"an owner made inactive since", "owner", "", false, Typed::Own, false, wrong},
+      {"a wrong PIN", "owner", "", true, Typed::Wrong, false, wrong},
+      {"no PIN", "owner", "", true, Typed::None, false, none},
   };
-  const std::int64_t first_owner = number("SELECT id FROM users WHERE role = 'owner'");
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string pin = fmt::format("61{:02}", ++round);
     const std::int64_t member = insert("INSERT INTO users (name, pin_hash, role, permissions) VALUES (?1, ?2, ?3, ?4)",
                                        c.what, core::hash_pin(pin), c.role, c.permissions);
-    ASSERT_EQ(json::parse(run("login", {{"pin", pin}}))["id"], member);
     if (!c.active) exec(fmt::format("UPDATE users SET active = 0 WHERE id = {}", member));
+    const std::int64_t acting = c.cashier_signed_in_last ? cashier : first_owner;
+    ASSERT_EQ(
+        json::parse(run("login", {{"pin", c.cashier_signed_in_last ? "6200" : build_config::kDefaultOwnerPin}}))["id"],
+        acting);
     ASSERT_NO_FATAL_FAILURE(lock_codes());
     const std::int64_t audit_seen = number("SELECT COALESCE(MAX(id), 0) FROM audit_log");
-    EXPECT_EQ(run("let_in_devices", {{"holder", "codes"}, {"userId", c.names_another ? first_owner : member}}),
-              c.let_in ? "null" : refused);
-    EXPECT_EQ(codes_locked(), !c.let_in);
+    const json typed = c.typed == Typed::Own ? json(pin) : c.typed == Typed::Wrong ? json("9999") : json(nullptr);
+    EXPECT_EQ(
+        run("let_in_devices",
+            {{"holder", "codes"}, {"staffId", nullptr}, {"approval", {{"userId", acting}, {"approverPin", typed}}}}),
+        c.answer);
+    const bool let_in = c.answer == "null";
+    EXPECT_EQ(codes_locked(), !let_in);
     EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM audit_log WHERE action = 'pin_let_in' AND id > {} AND "
-                                 "user_id = {}",
-                                 audit_seen, member)),
-              c.let_in ? 1 : 0);
+                                 "user_id = {} AND approved_by = {}",
+                                 audit_seen, acting, member)),
+              let_in ? 1 : 0);
   }
   // A holder no row names, and a staff member's keys without the member,
   // are refused as the page's mistakes.
-  ASSERT_EQ(json::parse(run("login", {{"pin", "6101"}}))["role"], "owner");
-  const std::int64_t owner = number("SELECT id FROM users WHERE name = 'the owner'");
-  EXPECT_TRUE(run("let_in_devices", {{"holder", "everyone"}, {"userId", owner}}).starts_with("error: "));
-  EXPECT_TRUE(run("let_in_devices", {{"holder", "staff"}, {"userId", owner}}).starts_with("error: "));
-  EXPECT_EQ(run("let_in_devices", {{"holder", "staff"}, {"staffId", owner}, {"userId", owner}}), "null");
+  const json approval = {{"userId", first_owner}, {"approverPin", "6101"}};
+  EXPECT_TRUE(run("let_in_devices", {{"holder", "everyone"}, {"staffId", nullptr}, {"approval", approval}})
+                  .starts_with("error: "));
+  EXPECT_TRUE(run("let_in_devices", {{"holder", "staff"}, {"staffId", nullptr}, {"approval", approval}})
+                  .starts_with("error: "));
+  EXPECT_EQ(run("let_in_devices", {{"holder", "staff"}, {"staffId", first_owner}, {"approval", approval}}), "null");
   app_.runtime().stop();
 }
 

@@ -100,12 +100,13 @@ base::Result<HeaderStatus> header_status(db::Connection& conn, const PinAlert& p
   const auto staff_name = [&](std::int64_t staff) -> base::Result<std::string> {
     return TRY(db::query_optional_text(conn, kStaffNameSql, staff)).value_or(fmt::format("#{}", staff));
   };
-  for (const std::int64_t staff : pins.staff) status.pin_guessing_staff.push_back(TRY(staff_name(staff)));
+  for (const std::int64_t staff : pins.staff) status.pin_guessing_staff.push_back({staff, TRY(staff_name(staff))});
   for (const auto& locked : pins.locked_out) {
     const std::int64_t seconds = std::max<std::int64_t>(locked.left.count(), 0);
     status.pin_lockouts.push_back(HeaderStatus::PinLockout{
         locked.holder, locked.staff, locked.staff ? TRY(staff_name(*locked.staff)) : std::string(), seconds,
-        TRY(db::query_text(conn, kLocalTimeInSql, fmt::format("+{} seconds", seconds))), locked.addresses});
+        TRY(db::query_text(conn, kLocalTimeInSql, fmt::format("+{} seconds", seconds))), locked.addresses,
+        locked.let_in});
   }
   status.pin_guessing = pins.on();
   return status;
@@ -131,7 +132,14 @@ std::string header_status_json(const HeaderStatus& status) {
   out["lastBackup"] = status.last_backup;
   out["pinGuessing"] = status.pin_guessing;
   out["manyWrongPins"] = status.many_wrong_pins;
-  out["pinGuessingStaff"] = status.pin_guessing_staff;
+  core::OrderedJson guessing_staff = core::OrderedJson::array();
+  for (const auto& staff : status.pin_guessing_staff) {
+    core::OrderedJson object;
+    object["staffId"] = staff.staff;
+    object["name"] = staff.name;
+    guessing_staff.push_back(std::move(object));
+  }
+  out["pinGuessingStaff"] = std::move(guessing_staff);
   out["pinGuessingAdmission"] = status.pin_guessing_admission;
   core::OrderedJson lockouts = core::OrderedJson::array();
   for (const auto& locked : status.pin_lockouts) {
@@ -142,6 +150,7 @@ std::string header_status_json(const HeaderStatus& status) {
     object["seconds"] = locked.seconds;
     object["until"] = locked.until;
     object["addresses"] = locked.addresses;
+    object["letIn"] = locked.let_in;
     lockouts.push_back(std::move(object));
   }
   out["pinLockouts"] = std::move(lockouts);

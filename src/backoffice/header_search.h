@@ -26,9 +26,14 @@ struct HeaderStatus {
   std::string last_backup;  // empty when there has been none
   // The alert of wrong PINs from the restaurant network is on, for any of:
   bool pin_guessing = false;
-  bool many_wrong_pins = false;                 // many from any devices
-  std::vector<std::string> pin_guessing_staff;  // a staff member's devices, by name
-  bool pin_guessing_admission = false;          // devices that came by the admission code
+  bool many_wrong_pins = false;  // many from any devices
+  // A staff member's devices, by the member: two members may share a name.
+  struct GuessingStaff {
+    std::int64_t staff = 0;
+    std::string name;  // as the staff list names them
+  };
+  std::vector<GuessingStaff> pin_guessing_staff;
+  bool pin_guessing_admission = false;  // devices that came by the admission code
   // Who waits now for wrong PINs, which the counter may let in.
   struct PinLockout {
     std::string holder;                 // "codes", "keyless" or "staff"
@@ -37,6 +42,7 @@ struct HeaderStatus {
     std::int64_t seconds = 0;           // how long more, rounded up
     std::string until;                  // local time, as the database writes it
     std::uint32_t addresses = 0;        // of devices without a key: single addresses, while not all wait
+    bool let_in = true;                 // letting them in ends the wait: not once their day is spent
   };
   std::vector<PinLockout> pin_lockouts;
 };

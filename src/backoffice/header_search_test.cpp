@@ -77,6 +77,7 @@ TEST_F(HeaderSearchTest, HeaderCounts) {
 // them in.
 TEST_F(HeaderSearchTest, TheAlertOfWrongPinsNamesWhoseDevicesSentThem) {
   const auto meera = insert("INSERT INTO users (name, pin_hash, role) VALUES ('Meera Kulkarni', 'x', 'captain')");
+  const auto namesake = insert("INSERT INTO users (name, pin_hash, role) VALUES ('Meera Kulkarni', 'y', 'cashier')");
   struct Case {
     const char* what;
     PinAlert pins;
@@ -93,31 +94,38 @@ TEST_F(HeaderSearchTest, TheAlertOfWrongPinsNamesWhoseDevicesSentThem) {
        R"("pinLockouts":[])"},
       {"a waiter's devices",
        {false, {meera}, false, {}},
-       R"("pinGuessing":true,"manyWrongPins":false,"pinGuessingStaff":["Meera Kulkarni"],"pinGuessingAdmission":false,)"
-       R"("pinLockouts":[])"},
+       R"("pinGuessing":true,"manyWrongPins":false,"pinGuessingStaff":[{"staffId":)" + std::to_string(meera) +
+           R"(,"name":"Meera Kulkarni"}],"pinGuessingAdmission":false,"pinLockouts":[])"},
+      {"two members with one name, each by their own",
+       {false, {meera, namesake}, false, {}},
+       R"("pinGuessing":true,"manyWrongPins":false,"pinGuessingStaff":[{"staffId":)" + std::to_string(meera) +
+           R"(,"name":"Meera Kulkarni"},{"staffId":)" + std::to_string(namesake) +
+           R"(,"name":"Meera Kulkarni"}],"pinGuessingAdmission":false,"pinLockouts":[])"},
       {"the admission codes",
        {false, {}, true, {}},
        R"("pinGuessing":true,"manyWrongPins":false,"pinGuessingStaff":[],"pinGuessingAdmission":true,)"
        R"("pinLockouts":[])"},
       {"a member no longer on the list, beside the rest",
        {true, {meera, 9999}, true, {}},
-       R"("pinGuessing":true,"manyWrongPins":true,"pinGuessingStaff":["Meera Kulkarni","#9999"],)"
-       R"("pinGuessingAdmission":true,"pinLockouts":[])"},
+       R"("pinGuessing":true,"manyWrongPins":true,"pinGuessingStaff":[{"staffId":)" + std::to_string(meera) +
+           R"(,"name":"Meera Kulkarni"},{"staffId":9999,"name":"#9999"}],"pinGuessingAdmission":true,"pinLockouts":[])"},
       {"who waits: the codes, devices without a key at two addresses, a waiter and a member no longer listed",
        {true,
         {meera},
         true,
-        {{"codes", std::nullopt, std::chrono::hours(14), 0},
+        {{"codes", std::nullopt, std::chrono::hours(14), 0, false},
          {"keyless", std::nullopt, std::chrono::seconds(241), 2},
          {"staff", meera, std::chrono::minutes(10), 0},
          {"staff", 9999, std::chrono::seconds(1), 0}}},
-       R"("pinGuessing":true,"manyWrongPins":true,"pinGuessingStaff":["Meera Kulkarni"],"pinGuessingAdmission":true,)"
-       R"("pinLockouts":[{"holder":"codes","staffId":null,"name":"","seconds":50400,"until":"T","addresses":0},)"
-       R"({"holder":"keyless","staffId":null,"name":"","seconds":241,"until":"T","addresses":2},)"
-       R"({"holder":"staff","staffId":)" +
+       R"("pinGuessing":true,"manyWrongPins":true,"pinGuessingStaff":[{"staffId":)" + std::to_string(meera) +
+           R"(,"name":"Meera Kulkarni"}],"pinGuessingAdmission":true,)"
+           R"("pinLockouts":[{"holder":"codes","staffId":null,"name":"","seconds":50400,"until":"T","addresses":0,)"
+           R"("letIn":false},)"
+           R"({"holder":"keyless","staffId":null,"name":"","seconds":241,"until":"T","addresses":2,"letIn":true},)"
+           R"({"holder":"staff","staffId":)" +
            std::to_string(meera) +
-           R"(,"name":"Meera Kulkarni","seconds":600,"until":"T","addresses":0},)"
-           R"({"holder":"staff","staffId":9999,"name":"#9999","seconds":1,"until":"T","addresses":0}])"},
+           R"(,"name":"Meera Kulkarni","seconds":600,"until":"T","addresses":0,"letIn":true},)"
+           R"({"holder":"staff","staffId":9999,"name":"#9999","seconds":1,"until":"T","addresses":0,"letIn":true}])"},
   };
   for (const Case& c : cases) {
     auto locked = state_->lock();

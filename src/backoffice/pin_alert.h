@@ -30,6 +30,9 @@ struct PinAlert {
     // Of devices without a key: how many single addresses wait, while not
     // every such device does.
     std::uint32_t addresses = 0;
+    // Whether letting them in ends the wait: not once they have had every
+    // wrong PIN their day allows (then `left` is what nothing ends).
+    bool let_in = true;
   };
   std::vector<LockedOut> locked_out;
   bool on() const { return many_wrong_pins || !staff.empty() || admission_codes; }

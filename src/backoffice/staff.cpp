@@ -142,30 +142,21 @@ base::Result<UserSaved> upsert_user(db::Connection& conn, const SignedIn& signed
     if (owner_now && !TRY(core::has_active_owner(conn, *user.id))) return base::fail(core::kKeepActiveOwner);
   }
   // The devices that signed in as this member are served first on the
-  // restaurant network only while the member may still sign in with the
-  // PIN they used: a change that ends either gives their keys up with it.
+  // restaurant network only while the member may still sign in: making them
+  // inactive gives their keys up. A new PIN leaves the keys theirs, so that
+  // their phones and kitchen screens sign in with it at once, judged
+  // against this member's count whatever else waits; a key lets nothing in
+  // by itself.
   UserSaved saved;
   auto transaction = TRY(db::Transaction::begin(conn));
   TRY(db::execute(conn, kUpdateUserSql, user.name, user.role, user.active, permissions, *user.id));
   if (pin_hash && *pin_hash != TRY(db::query_text(conn, kStoredPinHashSql, *user.id))) {
     TRY(db::execute(conn, kUpdatePinSql, *pin_hash, *user.id));
-    TRY(core::give_up_device_keys(conn, *user.id));
     saved.pin_changed = *user.id;
   }
   TRY(core::give_up_device_keys_of_inactive_staff(conn));
   TRY(transaction.commit());
   return saved;
-}
-
-base::Result<core::User> approver_at_counter(db::Connection& conn, const SignedIn& signed_in,
-                                             std::optional<std::int64_t> acting_id) {
-  const auto signed_in_id = signed_in.user_id();
-  std::optional<core::User> acting;
-  if (acting_id && signed_in_id == acting_id) acting = TRY(core::active_user(conn, *acting_id));
-  if (!acting || !core::may_approve(*acting)) {
-    return base::fail("Only someone signed in at this counter who may approve others can do this.");
-  }
-  return *acting;
 }
 
 base::Status save_settings(db::Connection& conn, const SignedIn& signed_in, const core::json_read::TextMap& settings) {

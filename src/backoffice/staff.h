@@ -42,8 +42,8 @@ base::Status require_staff_member(db::Connection& conn, std::int64_t user_id);
 
 // What a saved change of a staff member changed that others follow.
 struct UserSaved {
-  // A member's PIN changed: the devices that signed in with the old one
-  // are strangers, and their wrong PINs are the old PIN's.
+  // A member's PIN changed: their devices sign in with the new one, and
+  // none is judged while the member waits until it has.
   std::optional<std::int64_t> pin_changed;
 };
 
@@ -51,13 +51,6 @@ struct UserSaved {
 // stored PIN; `editor_id` is the staff member the page says makes the change.
 base::Result<UserSaved> upsert_user(db::Connection& conn, const SignedIn& signed_in, const core::User& user,
                                     const std::optional<std::string>& pin, std::optional<std::int64_t> editor_id);
-
-// The staff member at this counter who may approve others
-// (core::may_approve), for an action taken on their word alone: the one the
-// page names as acting, when that is the member who signed in here and is
-// still active. Anyone else is refused.
-base::Result<core::User> approver_at_counter(db::Connection& conn, const SignedIn& signed_in,
-                                             std::optional<std::int64_t> acting_id);
 
 // Writes the settings; sending `setup_done` back to "0" after the set-up
 // needs the owner who signed in.

@@ -53,9 +53,9 @@ std::vector<core::Command> staff_commands(std::shared_ptr<SignedIn> signed_in, S
              // Still under the lock: no phone's request finds a key given up here.
              if (keys_changed) keys_changed(c.db());
              // A changed PIN is usually one someone else learned, and the
-             // wrong PINs that locked the member's keys out were sent with
-             // the old one: the devices that sign in with the new one are
-             // judged at once.
+             // member's devices wait for wrong PINs sent with the old one:
+             // the devices that sign in with the new one are judged at
+             // once, against the member's count.
              if (pin_changed && saved.pin_changed) pin_changed(c.db(), *saved.pin_changed, signed_in->user_id());
              return {};
            })},

@@ -63,9 +63,9 @@ class StaffTest : public ::testing::Test {
 };
 
 // The devices that signed in as a member stay served first only while the
-// member may still sign in with the PIN they used: a save that ends either
-// gives their keys up with it, in the same step, and leaves every other
-// member's keys and the keys of a save that changes neither.
+// member may still sign in: a save that makes them inactive gives their
+// keys up with it, in the same step. A new PIN leaves the keys theirs, for
+// their devices to sign in with it at once; every other member's keys stay.
 TEST_F(StaffTest, ASaveThatEndsAMembersSignInGivesUpTheirDeviceKeys) {
   struct Case {
     const char* what;
@@ -75,7 +75,7 @@ TEST_F(StaffTest, ASaveThatEndsAMembersSignInGivesUpTheirDeviceKeys) {
   };
   const Case cases[] = {
       {"made inactive", member(std::nullopt, "Ravi", "captain", false), std::nullopt, false},
-      {"a new PIN", member(std::nullopt, "Ravi", "captain"), "4848", false},
+      {"a new PIN", member(std::nullopt, "Ravi", "captain"), "4848", true},
       {"the same PIN typed again", member(std::nullopt, "Ravi", "captain"), "4242", true},
       {"renamed", member(std::nullopt, "Ravi K.", "captain"), std::nullopt, true},
       {"made a cashier", member(std::nullopt, "Ravi", "cashier"), std::nullopt, true},

@@ -25,7 +25,6 @@ constexpr const char* kTouchKeySql =
     "UPDATE device_keys SET last_used = datetime('now','localtime') WHERE key_hash = ?1";
 constexpr const char* kGiveUpInactiveSql =
     "DELETE FROM device_keys WHERE user_id NOT IN (SELECT id FROM users WHERE active = 1)";
-constexpr const char* kGiveUpStaffSql = "DELETE FROM device_keys WHERE user_id = ?1";
 constexpr const char* kGiveUpUnusedSql = "DELETE FROM device_keys WHERE last_used < datetime('now','localtime',?1)";
 constexpr const char* kKeysInUseSql = "SELECT key_hash, user_id FROM device_keys ORDER BY id";
 
@@ -61,10 +60,6 @@ base::Status touch_device_key(db::Connection& conn, std::string_view hash) {
 }
 
 base::Status give_up_device_keys_of_inactive_staff(db::Connection& conn) { return conn.exec(kGiveUpInactiveSql); }
-
-base::Status give_up_device_keys(db::Connection& conn, std::int64_t staff) {
-  return db::execute(conn, kGiveUpStaffSql, staff);
-}
 
 base::Result<std::vector<DeviceKey>> device_keys_in_use(db::Connection& conn) {
   TRY(db::execute(conn, kGiveUpUnusedSql, fmt::format("-{} days", kDeviceKeyLifeDays)));

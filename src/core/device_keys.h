@@ -72,10 +72,6 @@ base::Status touch_device_key(db::Connection& conn, std::string_view hash);
 // calls it in the transaction of that change.
 base::Status give_up_device_keys_of_inactive_staff(db::Connection& conn);
 
-// Gives up every key of `staff`: their PIN changed, and the devices that
-// signed in with the old one are strangers again until they sign in anew.
-base::Status give_up_device_keys(db::Connection& conn, std::int64_t staff);
-
 // Every key kept, after giving up those unused for kDeviceKeyLifeDays and
 // those of staff who are not active (a file from an earlier release may
 // still hold some).

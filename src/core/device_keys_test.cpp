@@ -94,18 +94,16 @@ TEST_F(DeviceKeys, ANewKeyTakesThePlaceOfTheKeysGivenUpForIt) {
   EXPECT_EQ(*device_key_staff(conn_, ashas), asha);
 }
 
-// The keys of a member made inactive or removed are given up; a PIN change
-// gives up that member's alone; the others stay.
+// The keys of a member made inactive or removed are given up; the others
+// stay.
 TEST_F(DeviceKeys, KeysAreGivenUpWithTheirStaffMember) {
   struct Case {
     const char* what;
     const char* change;  // run with ?1 the member whose keys go
-    bool one_member;     // give_up_device_keys(member) rather than of every inactive one
   };
   const Case cases[] = {
-      {"made inactive", "UPDATE users SET active = 0 WHERE id = ?1", false},
-      {"removed", "DELETE FROM users WHERE id = ?1", false},
-      {"PIN changed", "UPDATE users SET pin_hash = 'x' || id WHERE id = ?1", true},
+      {"made inactive", "UPDATE users SET active = 0 WHERE id = ?1"},
+      {"removed", "DELETE FROM users WHERE id = ?1"},
   };
   int round = 0;
   for (const Case& c : cases) {
@@ -116,7 +114,7 @@ TEST_F(DeviceKeys, KeysAreGivenUpWithTheirStaffMember) {
     const std::string gone = kept(leaving);
     const std::string kept_on = kept(staying);
     ASSERT_TRUE(db::execute(conn_, c.change, leaving));
-    ASSERT_TRUE(c.one_member ? give_up_device_keys(conn_, leaving) : give_up_device_keys_of_inactive_staff(conn_));
+    ASSERT_TRUE(give_up_device_keys_of_inactive_staff(conn_));
     EXPECT_FALSE(stored().contains(gone));
     EXPECT_TRUE(stored().contains(kept_on));
   }

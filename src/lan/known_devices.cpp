@@ -212,6 +212,11 @@ std::optional<std::chrono::seconds> Admission::life_left(std::string_view code) 
   return std::chrono::ceil<std::chrono::seconds>(until_ - now);
 }
 
+void Admission::retire() {
+  std::lock_guard lock(mutex_);
+  code_.clear();
+}
+
 std::optional<std::string> Admission::current() const {
   std::lock_guard lock(mutex_);
   if (code_.empty() || clock_() >= until_) return std::nullopt;

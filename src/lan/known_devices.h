@@ -4,8 +4,8 @@
 // code the counter shows while a new phone joins. A request is put in its
 // lane on its connection's strand, from memory, without waiting for the
 // database. So the memory follows the database in the same step as every
-// change that gives keys up (a staff member made inactive, a changed PIN, a
-// restore), under the database's lock: the key's next request, on any
+// change that gives keys up (a staff member made inactive, a restore),
+// under the database's lock: the key's next request, on any
 // connection, is a stranger's. The database stays the judge of a key at
 // each PIN check too, and what it says there corrects the memory.
 
@@ -179,6 +179,10 @@ class Admission {
   std::optional<std::chrono::seconds> life_left(std::string_view code) const;
   // The code of the moment, while it is valid.
   std::optional<std::string> current() const;
+  // Ends the code of the moment: the counter let the codes in, and every
+  // code shown before lets nobody in after it. The next renewal shows a new
+  // one.
+  void retire();
 
  private:
   Clock clock_;

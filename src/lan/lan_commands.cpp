@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "backoffice/staff.h"
+#include "core/audit_log.h"
+#include "core/pin.h"
 #include "base/json_write.h"
 #include "core/dispatcher.h"
 #include "lan/pin_counts.h"
@@ -13,8 +14,7 @@
 
 namespace lan {
 
-std::vector<core::Command> lan_commands(Network& network, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe,
-                                        std::shared_ptr<const backoffice::SignedIn> signed_in) {
+std::vector<core::Command> lan_commands(Network& network, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe) {
   using OptInt = std::optional<std::int64_t>;
   return {
       {"lan_info", core::Runs::Blocking, core::Takes::Nothing,
@@ -44,20 +44,27 @@ std::vector<core::Command> lan_commands(Network& network, std::shared_ptr<Firewa
       // The way out of a lock-out by wrong PINs: a trusted person standing at
       // the counter lets them in (the admission codes, every device without
       // a key, or a staff member's keys, by the row's key in pin_bounds.h),
-      // as one who may approve others does a cashier's discount: on their
-      // word, written to the audit log with their name. The writer's lock
-      // holds while the counts are written, so a restart keeps them let in.
+      // approved as a cashier's discount is: by the PIN of someone who may
+      // approve others, typed in the window that asks, checked here. Nobody
+      // signed in earlier, in this window or another, stands in for them.
+      // The writer's lock holds while the counts are written, so a restart
+      // keeps them let in.
       {"let_in_devices", core::Runs::Main, core::Takes::Writer,
-       core::command<std::string, OptInt, OptInt>(
-           {"holder", "staffId", "userId"},
-           [&network, signed_in](core::Call& c, std::string holder, OptInt staff, OptInt user_id) -> base::Status {
-             const core::User by = TRY(backoffice::approver_at_counter(c.db(), *signed_in, user_id));
+       core::command<std::string, OptInt, core::Approval>(
+           {"holder", "staffId", "approval"},
+           [&network](core::Call& c, std::string holder, OptInt staff, core::Approval approval) -> base::Status {
+             if (!approval.approver_pin) {
+               return base::fail("Type the PIN of someone who may approve others to let them in.");
+             }
+             const core::User approver = TRY(core::verify_approver(c.db(), *approval.approver_pin));
              const auto row = holder_named(holder);
              if (!row) return base::input_error("No such holder of wrong PINs: " + holder);
              if ((*row == Holder::MemberKeys) != staff.has_value()) {
                return base::input_error("A staff member is named with their keys, and with nothing else.");
              }
-             return let_in_and_keep(c.db(), network.lockout(), LetIn(*row, staff, by.id));
+             LetIn whom(*row, staff, approval.user_id.value_or(*approver.id));
+             whom.approved_by = approver.id;
+             return network.let_in(c.db(), whom);
            })},
   };
 }

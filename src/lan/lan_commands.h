@@ -14,10 +14,6 @@ namespace core {
 struct Command;
 }  // namespace core
 
-namespace backoffice {
-class SignedIn;
-}  // namespace backoffice
-
 namespace lan {
 
 class Network;
@@ -26,11 +22,9 @@ class Network;
 // outlives the dispatcher, with the firewall and the route probe given: this
 // computer's in the program, stand-ins in tests; `lan_admission`, the
 // code that the addresses the counter shows carry while a new device joins;
-// and `let_in_devices`, which lets a holder of wrong PINs in on the word of
-// the member signed in at this counter (`signed_in`, as the staff's
-// commands remember them).
-std::vector<core::Command> lan_commands(Network& network, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe,
-                                        std::shared_ptr<const backoffice::SignedIn> signed_in);
+// and `let_in_devices`, which lets a holder of wrong PINs in on the PIN of
+// someone who may approve others, typed when it was asked.
+std::vector<core::Command> lan_commands(Network& network, std::shared_ptr<FirewallBackend> firewall, UdpProbe probe);
 
 // For start-up: serves on `port` (see serve_lan).
 void start_lan(const host::AppHandle& app, Network& network, std::uint16_t port);

@@ -132,7 +132,7 @@ TEST(LanCommands, AnswerThroughTheCommandTable) {
   FakeRoutes routes;
   Network network;
   core::Dispatcher dispatcher;
-  dispatcher.add(lan_commands(network, firewall, routes.probe(), std::make_shared<backoffice::SignedIn>()));
+  dispatcher.add(lan_commands(network, firewall, routes.probe()));
   auto app = host::make_app("com.lumvaro.lan-commands-test");
   auto call = [&](const char* name) {
     auto promise = std::make_shared<std::promise<host::Answer>>();

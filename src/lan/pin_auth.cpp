@@ -143,6 +143,13 @@ std::string locked_out_text(Duration wait) {
   return fmt::format("Too many wrong PINs. Try again in {}.", wait_words(wait));
 }
 
+std::string day_spent_text(const DaySpent& spent) {
+  return fmt::format(
+      "They have had all the wrong PINs a day allows: nobody can let them in for {} more. Phones already logged in "
+      "work as usual.",
+      wait_words(spent.left));
+}
+
 PinLockout::PinLockout(Clock clock, WallClock wall)
     : clock_(std::move(clock)), wall_(std::move(wall)), sweep_at_size_(kMinSweepSize) {}
 
@@ -359,13 +366,19 @@ std::size_t PinLockout::day_count(const Day& day) const {
 // the first of them is a day old.
 std::optional<PinLockout::TimePoint> PinLockout::day_locked_until(const Day& day, const DayBound& bound) const {
   if (bound.first == 0) return std::nullopt;
-  std::optional<TimePoint> until;
-  if (day.lock && since(day.lock->began) < day.lock->length) until = day.lock->began + day.lock->length;
-  if (day_count(day) >= bound.most) {
-    const auto first = std::ranges::find_if(day.wrong, [&](const auto& wrong) { return since(wrong.first) < kPinDay; });
-    until = std::max(until.value_or(TimePoint::min()), first->first + kPinDay);
+  std::optional<TimePoint> until = day_spent_until(day, bound);
+  if (day.lock && since(day.lock->began) < day.lock->length) {
+    until = std::max(until.value_or(TimePoint::min()), day.lock->began + day.lock->length);
   }
   return until;
+}
+
+// Once the day's most have been judged: when the first of them is a day
+// old. No let-in ends that wait.
+std::optional<PinLockout::TimePoint> PinLockout::day_spent_until(const Day& day, const DayBound& bound) const {
+  if (bound.first == 0 || day_count(day) < bound.most) return std::nullopt;
+  const auto first = std::ranges::find_if(day.wrong, [&](const auto& wrong) { return since(wrong.first) < kPinDay; });
+  return first->first + kPinDay;
 }
 
 // The checks that may still be judged before the holder's next lock-out of
@@ -595,7 +608,7 @@ bool PinLockout::admission_spent(std::string_view holder) {
   std::lock_guard lock(mutex_);
   if (admission_wrong_.empty() || admission_wrong_ != holder) return false;
   const auto it = entries_.find(kAdmissionCodesHolder);
-  return admission_let_in_ || (it != entries_.end() && told_until(it->second).has_value());
+  return it != entries_.end() && told_until(it->second).has_value();
 }
 
 bool PinLockout::guessing() {
@@ -626,10 +639,10 @@ PinAlert PinLockout::alert() {
   // Who waits now. A single address's lock-out is told as one of devices
   // without a key, whose let-in ends it; those of requests without a PIN
   // are left out, as the alert leaves them.
-  const auto locked = [&](Holder holder, std::optional<std::int64_t> staff, TimePoint until,
+  const auto locked = [&](Holder holder, std::optional<std::int64_t> staff, TimePoint until, bool spent,
                           std::uint32_t addresses = 0) {
     alert.locked_out.push_back({std::string(pin_bounds(holder).key), staff,
-                                std::chrono::ceil<std::chrono::seconds>(until - clock_()), addresses});
+                                std::chrono::ceil<std::chrono::seconds>(until - clock_()), addresses, !spent});
   };
   std::optional<TimePoint> addresses_until;
   std::uint32_t addresses = 0;
@@ -641,12 +654,16 @@ PinAlert PinLockout::alert() {
       }
       continue;
     }
-    if (const auto until = told_until(entry)) locked(entry.of, staff_of_holder(holder), *until);
+    if (const auto until = told_until(entry)) {
+      locked(entry.of, staff_of_holder(holder), *until,
+             day_spent_until(entry.day, pin_bounds(entry.of).day).has_value());
+    }
   }
+  const bool keyless_spent = day_spent_until(keyless_, pin_bounds(Holder::Keyless).day).has_value();
   if (const auto every = keyless_locked_until()) {
-    locked(Holder::Keyless, std::nullopt, std::max(*every, addresses_until.value_or(*every)));
+    locked(Holder::Keyless, std::nullopt, std::max(*every, addresses_until.value_or(*every)), keyless_spent);
   } else if (addresses_until) {
-    locked(Holder::Keyless, std::nullopt, *addresses_until, addresses);
+    locked(Holder::Keyless, std::nullopt, *addresses_until, false, addresses);
   }
   const auto order = [](const PinAlert::LockedOut& locked) {
     return std::pair(holder_named(locked.holder), locked.staff);
@@ -655,38 +672,57 @@ PinAlert PinLockout::alert() {
   return alert;
 }
 
+// The wait ends; the day's wrong PINs stay, so that the next lock-out of
+// the day comes where it would have, and its `most` holds.
 std::optional<PinLockout::TimePoint> PinLockout::end_lockout(Entry& entry) const {
   const auto until = told_until(entry);
   entry.failures = 0;
   entry.no_pin = 0;
   entry.hour_strikes = 0;
   entry.wrong_in_wait = 0;
-  entry.day.wrong.clear();
   entry.day.lock.reset();
   return until;
 }
 
-std::optional<LetIn> PinLockout::let_in(LetIn whom) {
+// A holder's alert once the counter let it in: it stays on while the day's
+// wrong PINs keep it on (`still`), and goes off otherwise, as one dealt
+// with.
+void PinLockout::alert_dealt_with(std::string_view holder, std::optional<TimePoint> still) {
+  const auto alert = alerts_.find(holder);
+  if (alert == alerts_.end()) return;
+  if (still) {
+    alert->second.quiet_from = std::min(alert->second.quiet_from, std::max(clock_(), *still));
+  } else {
+    alerts_.erase(alert);
+  }
+}
+
+void PinLockout::unclean(const std::vector<std::string>& keys) {
+  std::lock_guard lock(mutex_);
+  for (const std::string& key : keys) {
+    if (clean_.erase(key) > 0) changed_ = true;
+  }
+}
+
+std::expected<std::optional<LetIn>, DaySpent> PinLockout::let_in(LetIn whom) {
   std::optional<LetIn> ended;
   {
     std::lock_guard lock(mutex_);
     const auto now = clock_();
+    const auto spent = [&](std::optional<TimePoint> until) -> std::optional<DaySpent> {
+      if (!until) return std::nullopt;
+      return DaySpent{std::chrono::ceil<std::chrono::seconds>(*until - now)};
+    };
     std::optional<TimePoint> until;
     const auto later = [&](std::optional<TimePoint> also) {
       if (also) until = std::max(until.value_or(TimePoint::min()), *also);
     };
-    bool counted = false;  // anything of the holder's still counted
-    // One holder's entry: its window, hour and day, and its clean keys' wait.
+    // One holder's entry: its window, hour and day lock-out, and its clean
+    // keys' share of the wait.
     const auto end_entry = [&](Entries::iterator it) {
       Entry& entry = it->second;
       forget_past(entry.day);
       end_window_if_over(entry);
-      counted = counted || entry.failures > 0 || entry.hour_strikes > 0 || !entry.day.wrong.empty() || entry.day.lock;
-      if (entry.of == Holder::Address) {
-        if (whom.holder == Holder::Address) whom.wrong_pins += entry.failures - entry.no_pin;
-      } else {
-        whom.wrong_pins += static_cast<std::uint32_t>(day_count(entry.day));
-      }
       const auto was = end_lockout(entry);
       if (was && entry.of == Holder::Address) ++whom.addresses;
       later(was);
@@ -697,20 +733,28 @@ std::optional<LetIn> PinLockout::let_in(LetIn whom) {
       case Holder::AdmissionCodes: {
         const std::string holder = whom.holder == Holder::MemberKeys ? staff_holder(whom.staff.value_or(0))
                                                                      : std::string(kAdmissionCodesHolder);
-        if (const auto it = entries_.find(holder); it != entries_.end()) end_entry(it);
-        if (const auto alert = alerts_.find(holder); alert != alerts_.end()) alerts_.erase(alert);
-        if (whom.holder == Holder::AdmissionCodes) admission_let_in_ = true;
+        const PinBounds& bounds = pin_bounds(whom.holder);
+        std::optional<TimePoint> alert_still;
+        if (const auto it = entries_.find(holder); it != entries_.end()) {
+          forget_past(it->second.day);
+          if (auto refused = spent(day_spent_until(it->second.day, bounds.day))) return std::unexpected(*refused);
+          whom.wrong_pins = static_cast<std::uint32_t>(day_count(it->second.day));
+          alert_still = day_alert_until(it->second.day, bounds.alert_at);
+          end_entry(it);
+        }
+        alert_dealt_with(holder, alert_still);
         break;
       }
-      case Holder::Keyless:
+      case Holder::Keyless: {
+        const PinBounds& bounds = pin_bounds(Holder::Keyless);
         forget_past(keyless_);
-        counted = !keyless_.wrong.empty() || keyless_.lock;
+        if (auto refused = spent(day_spent_until(keyless_, bounds.day))) return std::unexpected(*refused);
         whom.wrong_pins = static_cast<std::uint32_t>(day_count(keyless_));
         later(keyless_locked_until());
-        keyless_.wrong.clear();
         keyless_.lock.reset();
-        if (const auto alert = alerts_.find(kKeylessAlert); alert != alerts_.end()) alerts_.erase(alert);
+        alert_dealt_with(kKeylessAlert, day_alert_until(keyless_, bounds.alert_at));
         [[fallthrough]];
+      }
       case Holder::Address:
         for (auto it = entries_.begin(); it != entries_.end();) {
           const auto next = std::next(it);
@@ -719,17 +763,9 @@ std::optional<LetIn> PinLockout::let_in(LetIn whom) {
         }
         break;
     }
-    // What the holder added to the alert of all holders together leaves it.
-    if (const auto all = alerts_.find(kAllHoldersAlert); all != alerts_.end()) {
-      if (const auto still = all_holders_alert_until()) {
-        all->second.quiet_from = std::min(all->second.quiet_from, std::max(now, *still));
-      } else {
-        alerts_.erase(all);
-      }
-    }
     changed_ = true;
-    if (counted) {
-      if (until && *until > now) whom.locked_for = std::chrono::ceil<std::chrono::seconds>(*until - now);
+    if (until && *until > now) {
+      whom.locked_for = std::chrono::ceil<std::chrono::seconds>(*until - now);
       if (due_let_ins_.size() < kMostGathered) due_let_ins_.push_back(whom);
       ended = whom;
     }
@@ -819,10 +855,7 @@ void PinLockout::finish(Attempt& attempt, Outcome outcome, WrongPinBegan* began,
     }
     // The alert of all holders together, whichever holder this one's is.
     if (outcome == Outcome::Wrong) raise_alert(kAllHoldersAlert, std::nullopt, all_holders_alert_until(), now);
-    if (outcome == Outcome::Wrong && asker.lane == Lane::Admitted) {
-      admission_wrong_ = asker.holder;
-      admission_let_in_ = false;
-    }
+    if (outcome == Outcome::Wrong && asker.lane == Lane::Admitted) admission_wrong_ = asker.holder;
     // In the same step as its strike, so that no further check of the key
     // runs as a clean one's.
     if (outcome == Outcome::Wrong && asker.key && clean_.erase(*asker.key) > 0) changed_ = true;

@@ -36,7 +36,9 @@
 //
 // Every lock-out has its way out at the counter: a trusted person standing
 // there may let a holder in (let_in), and a change of a staff member's PIN
-// lets that member's keys in. Nothing a device sends does.
+// lets that member's keys in. Nothing a device sends does. A let-in ends a
+// wait and never the count of the day: it hands nobody more wrong PINs
+// judged than the table allows.
 
 #include <chrono>
 #include <condition_variable>
@@ -141,16 +143,26 @@ struct LetIn {
       : holder(holder), staff(staff), by(by), new_pin(new_pin) {}
   Holder holder;
   std::optional<std::int64_t> staff;  // whose keys, of a staff member's
-  // Who let them in: the staff member signed in at the counter.
+  // Who asked at the counter, as the page names them, and whose PIN
+  // approved it there, typed when it was asked.
   std::optional<std::int64_t> by;
+  std::optional<std::int64_t> approved_by;
   bool new_pin;  // by a change of the member's PIN
-  // What it ended: the wrong PINs its row still counted, what was left of
-  // its lock-out (of every device without a key, or the longest of an
-  // address's), and of devices without a key the addresses locked out.
-  std::uint32_t wrong_pins = 0;
+  // What it ended, what was left of its lock-out (of every device without a
+  // key, or the longest of an address's), and of devices without a key the
+  // addresses locked out; and the wrong PINs of its day, which still count.
   std::optional<std::chrono::seconds> locked_for;
   std::uint32_t addresses = 0;
+  std::uint32_t wrong_pins = 0;
 };
+
+// A let-in refused: the holder has had every wrong PIN its day allows, and
+// waits this long more whatever the counter does.
+struct DaySpent {
+  std::chrono::seconds left{0};
+};
+// The counter's sentence for it.
+std::string day_spent_text(const DaySpent& spent);
 
 // The lane a device's requests go in, as the service tells devices apart.
 enum class Lane {
@@ -420,25 +432,29 @@ class PinLockout {
   void key_given(const std::string& key);
 
   // Lets the holder `whom` names in (`staff` names whose keys), as the
-  // counter decides: its lock-out ends, and so do the wrong PINs its row
-  // counts (the window's, the hour's and the day's, and those of its clean
-  // keys while it waited), as if it had sent none; its alert goes off, as
-  // one dealt with, until new wrong PINs turn it on again. The checks under
+  // counter decides: its wait ends (the window's, the hour's, the day's
+  // lock-out, and the share of its clean keys in it), but every wrong PIN of
+  // its day still counts towards the day's `most` and the counter's alert:
+  // a let-in hands nobody more guesses than its row allows in 24 hours,
+  // however often it comes. Its alert stays on while the day's wrong PINs
+  // keep it on, and goes off otherwise, as one dealt with. The checks under
   // way are judged and counted as before. Devices without a key are let in
   // all together, every address with them: a guest takes as many addresses
-  // as he likes, and the counter cannot tell them from a new phone's. When
-  // the codes are let in, the code whose wrong PIN came last is used up, so
-  // that the counter shows a new one (admission_to_show). Answers what it
-  // ended, which take_changes then gives for the audit log with the counts;
-  // nothing when the holder had nothing to end.
-  std::optional<LetIn> let_in(LetIn whom);
+  // as he likes, and the counter cannot tell them from a new phone's. A
+  // holder whose day is spent is refused, with how long it waits: nothing
+  // changes. Answers what it ended, which take_changes then gives for the
+  // audit log with the counts; nothing when the holder waited for nothing.
+  std::expected<std::optional<LetIn>, DaySpent> let_in(LetIn whom);
+
+  // Keys that may no longer be judged while their member waits: the PIN
+  // that made them so is no longer the member's.
+  void unclean(const std::vector<std::string>& keys);
 
   // Whether the holder is locked out now.
   bool locked_out(std::string_view holder);
 
   // Whether the admission code of `holder` (admission_holder) is used up:
-  // the codes' wrong PINs locked them out, or the counter let the codes in
-  // since, the latest of them sent with it.
+  // the codes' wrong PINs locked them out, the latest of them sent with it.
   bool admission_spent(std::string_view holder);
 
   // Whether a spell of many wrong PINs is on: it begins once kManyWrongPins
@@ -504,6 +520,8 @@ class PinLockout {
   void forget_past(Day& day) const;
   std::size_t day_count(const Day& day) const;
   std::optional<TimePoint> day_locked_until(const Day& day, const DayBound& bound) const;
+  std::optional<TimePoint> day_spent_until(const Day& day, const DayBound& bound) const;
+  void alert_dealt_with(std::string_view alert, std::optional<TimePoint> still);
   std::int64_t day_room(const Day& day, const DayBound& bound) const;
   std::optional<TimePoint> day_alert_until(const Day& day, std::uint32_t alert_at) const;
   std::optional<TimePoint> all_holders_alert_until() const;
@@ -595,8 +613,6 @@ class PinLockout {
   // The admission code (admission_holder) whose device sent the codes'
   // latest wrong PIN: memory only, as the code is.
   std::string admission_wrong_;
-  // The codes were let in since: that code is used up as well.
-  bool admission_let_in_ = false;
   // Holders let in, waiting for take_changes to give them to the audit log.
   std::vector<LetIn> due_let_ins_;
   // Something the database keeps changed since take_changes.

@@ -1942,11 +1942,13 @@ TEST_F(PinsOnTheService, ADayOfGuessingByAnyHolderIsBoundedByTheHourAndTheDay) {
 // shows, both as fast as they are judged, for twenty hours: a new phone with
 // a right PIN then waits, with the code and without, for hours. The owner
 // lets the codes and every device without a key in at the counter: the new
-// phone gets in at once, both ways, with the code the counter shows now; the
-// alert goes off, and the audit log says who let whom in and what that
-// ended. The counts are written with it: after a restart they stay let in.
-// Each way out is the holder's own: letting the codes in leaves devices
-// without a key waiting, and the other way round.
+// phone gets in at once, both ways, with the code the counter shows now,
+// and the code shown before lets nobody in by it; the alert stays on, since
+// the day's wrong PINs still count, and the audit log says who let whom in,
+// what that ended and what still counts. The counts are written with it:
+// after a restart they stay let in. Each way out is the holder's own:
+// letting the codes in leaves devices without a key waiting, and the other
+// way round.
 TEST_F(PinsOnTheService, ADayLockedOutIsLetInAtTheCounterAndARestartKeepsItSo) {
   const std::int64_t owner = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Asha'").value_or(-1);
   struct Case {
@@ -1993,16 +1995,24 @@ TEST_F(PinsOnTheService, ADayLockedOutIsLetInAtTheCounterAndARestartKeepsItSo) {
     ASSERT_TRUE(told_without.starts_with("429 Too many wrong PINs. Try again in ")) << told_without;
 
     const std::int64_t audit_seen = db::query_int64(*state_->lock(), "SELECT MAX(id) FROM audit_log").value_or(0);
+    const std::string shown_before = code(lockout);
     for (const Holder holder : c.let_in) {
       auto db = state_->lock();
-      ASSERT_TRUE(let_in_and_keep(*db, lockout, LetIn(holder, std::nullopt, owner)));
+      ASSERT_TRUE(let_in_and_keep(*db, lockout, admission_, LetIn(holder, std::nullopt, owner)));
     }
+    EXPECT_EQ(lane_of(new_address(), header("4242", shown_before)).lane,
+              c.codes_let_in ? Lane::Keyless : Lane::Admitted);
     EXPECT_EQ(with_code(lockout) == "200", c.codes_let_in);
     EXPECT_EQ(without() == "200", c.keyless_let_in);
     EXPECT_NE(code(lockout), guessed_with);
     const PinAlert alert = lockout.alert();
-    EXPECT_EQ(alert.admission_codes, !c.codes_let_in);
-    EXPECT_EQ(alert.many_wrong_pins, !c.keyless_let_in);
+    EXPECT_TRUE(alert.admission_codes);
+    EXPECT_TRUE(alert.many_wrong_pins);
+    const auto waits = [&](std::string_view holder) {
+      return std::ranges::any_of(alert.locked_out, [&](const auto& locked) { return locked.holder == holder; });
+    };
+    EXPECT_EQ(waits("codes"), !c.codes_let_in);
+    EXPECT_EQ(waits("keyless"), !c.keyless_let_in);
     std::vector<std::string> audited;
     {
       auto db = state_->lock();
@@ -2018,7 +2028,8 @@ TEST_F(PinsOnTheService, ADayLockedOutIsLetInAtTheCounterAndARestartKeepsItSo) {
           c.let_in[i] == Holder::AdmissionCodes ? "The admission codes" : "Every device without a key";
       EXPECT_TRUE(std::regex_match(
           audited[i], std::regex(fmt::format("{} {} let in at the counter: a lock-out with \\d+ (hours|minutes) "
-                                             "left ended, 4\\d wrong PINs no longer count",
+                                             "left ended; the 4\\d wrong PINs of the last 24 hours still count, of "
+                                             "the 50 a day allows",
                                              owner, who))))
           << audited[i];
     }
@@ -2037,6 +2048,164 @@ TEST_F(PinsOnTheService, ADayLockedOutIsLetInAtTheCounterAndARestartKeepsItSo) {
         "[ figures  ] %s: after twenty hours a new phone was told \"%s\" with the code and \"%s\" without; "
         "let in: %s\n",
         c.what, told_with_code.c_str(), told_without.c_str(), fmt::format("{}", fmt::join(audited, " | ")).c_str());
+  }
+}
+
+// Someone at the counter who may let devices in does so each time his
+// wrong PINs lock them out, as fast as a script presses the button: with no
+// key from ever new addresses, with the QR code the counter shows, or with
+// a waiter's keys. Each let-in ends the wait, and while the day has room a
+// phone with a right PIN gets in at once after it; but the day's wrong PINs
+// still count, so that within 24 hours no more are judged than the row's
+// `most`, however many let-ins come. Once those are spent the let-in is
+// refused with how long they wait, the alert says nobody can let them in,
+// and a right PIN waits too, until the first of them is a day old.
+TEST_F(PinsOnTheService, LetInsEndWaitsButNeverHandOutMoreThanTheDaysWrongPins) {
+  const std::int64_t owner = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Asha'").value_or(-1);
+  const std::int64_t ravi = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Ravi'").value_or(-1);
+  struct Case {
+    const char* what;
+    Holder holder;
+  };
+  const Case cases[] = {
+      {"devices without a key", Holder::Keyless},
+      {"the admission codes", Holder::AdmissionCodes},
+      {"a waiter's keys", Holder::MemberKeys},
+  };
+  // The waiter's phone signs in before anyone guesses.
+  const std::string ravis_key = send("10.130.0.1", "4242").key;
+  ASSERT_FALSE(ravis_key.empty());
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    now_ += 48h;
+    PinLockout lockout{[this] { return now_; }, [this] { return wall(); }};
+    service_.emplace(LanContext{app_, &lockout, &devices_, &admission_});
+    int fresh = 0;
+    const auto new_address = [&] {
+      ++fresh;
+      return fmt::format("10.{}.{}.{}", 130 + round, fresh / 250 % 250, fresh % 250 + 1);
+    };
+    const auto code = [&] { return "lumvaro_admit=" + admission_to_show(admission_, lockout).value().code; };
+    // A PIN sent as the holder's: the waiter's PIN is the right one, and a
+    // phone without a key that sends it is given none once the waiter
+    // holds all he may.
+    const auto as_holder = [&](const char* pin) {
+      switch (c.holder) {
+        case Holder::AdmissionCodes: return send(new_address(), pin, code());
+        case Holder::MemberKeys: return send(new_address(), pin, ravis_key);
+        default: return send(new_address(), pin);
+      }
+    };
+    const auto let_in = [&] {
+      auto db = state_->lock();
+      return let_in_and_keep(
+          *db, lockout, admission_,
+          LetIn(c.holder, c.holder == Holder::MemberKeys ? std::optional(ravi) : std::nullopt, owner));
+    };
+    const std::size_t most = pin_bounds(c.holder).day.most;
+    const auto start = now_;
+    std::size_t judged = 0;
+    int let_ins = 0;
+    int honest_refused = 0;
+    std::optional<std::string> refused;
+    while (now_ - start < 24h - 1min) {
+      const Sent sent = as_holder("0000");
+      if (sent.judged) {
+        ++judged;
+      } else if (const auto answer = let_in(); answer) {
+        ++let_ins;
+        honest_refused += as_holder("4242").answer != "200";
+      } else if (!refused) {
+        refused = answer.error().text;
+        const PinAlert alert = lockout.alert();
+        const auto locked = std::ranges::find(alert.locked_out, pin_bounds(c.holder).key, &PinAlert::LockedOut::holder);
+        ASSERT_NE(locked, alert.locked_out.end());
+        EXPECT_FALSE(locked->let_in);
+        EXPECT_GT(locked->left, 20h);
+        EXPECT_TRUE(as_holder("4242").answer.starts_with("429 Too many wrong PINs. Try again in ")) << c.what;
+      }
+      now_ += refused ? 10min : 1s;
+    }
+    EXPECT_LE(judged, most);
+    EXPECT_EQ(honest_refused, 0);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->starts_with("They have had all the wrong PINs a day allows: nobody can let them in for "))
+        << *refused;
+    // A day after the first of them, the next is judged.
+    now_ = start + 24h + 1min;
+    EXPECT_TRUE(as_holder("0000").judged);
+    std::printf("[ figures  ] %s: %zu wrong PINs judged in 24 hours with %d let-ins; then: \"%s\"\n", c.what, judged,
+                let_ins, refused->c_str());
+  }
+}
+
+// Five wrong PINs, a let-in, five more, a let-in, five more, a let-in, one
+// more: the alert comes on at the tenth and stays on, since a let-in ends a
+// wait and never what the alert counts; it goes off once ten no longer fall
+// within 24 hours and five quiet minutes have passed.
+TEST_F(PinsOnTheService, TheAlertCountsTheWrongPinsOfTheDayLetInOrNot) {
+  const std::int64_t owner = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Asha'").value_or(-1);
+  const std::int64_t ravi = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Ravi'").value_or(-1);
+  struct Case {
+    const char* what;
+    Holder holder;
+  };
+  const Case cases[] = {
+      {"devices without a key", Holder::Keyless},
+      {"the admission codes", Holder::AdmissionCodes},
+      {"a waiter's keys", Holder::MemberKeys},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    now_ += 48h;
+    PinLockout lockout{[this] { return now_; }, [this] { return wall(); }};
+    service_.emplace(LanContext{app_, &lockout, &devices_, &admission_});
+    int fresh = 0;
+    const auto new_address = [&] {
+      ++fresh;
+      return fmt::format("10.{}.{}.{}", 140 + round, fresh / 250 % 250, fresh % 250 + 1);
+    };
+    const std::string ravis_key = send(new_address(), "4242").key;
+    const auto wrong = [&] {
+      switch (c.holder) {
+        case Holder::AdmissionCodes:
+          return send(new_address(), "0000", "lumvaro_admit=" + admission_to_show(admission_, lockout).value().code);
+        case Holder::MemberKeys: return send(new_address(), "0000", ravis_key);
+        default: return send(new_address(), "0000");
+      }
+    };
+    const auto on = [&] {
+      const PinAlert alert = lockout.alert();
+      switch (c.holder) {
+        case Holder::AdmissionCodes: return alert.admission_codes;
+        case Holder::MemberKeys: return std::ranges::find(alert.staff, ravi) != alert.staff.end();
+        default: return alert.many_wrong_pins;
+      }
+    };
+    std::vector<bool> seen;
+    for (const int burst : {5, 5, 5, 1}) {
+      for (int n = 0; n < burst; ++n) {
+        ASSERT_TRUE(wrong().judged);
+        seen.push_back(on());
+        now_ += 10s;
+      }
+      auto db = state_->lock();
+      (void)let_in_and_keep(
+          *db, lockout, admission_,
+          LetIn(c.holder, c.holder == Holder::MemberKeys ? std::optional(ravi) : std::nullopt, owner));
+    }
+    ASSERT_EQ(seen.size(), 16u);
+    for (std::size_t n = 9; n < seen.size(); ++n) EXPECT_TRUE(seen[n]) << "at wrong PIN " << n + 1;
+    EXPECT_TRUE(on());
+    const auto last = now_;
+    now_ = last + 24h;
+    EXPECT_TRUE(on());
+    now_ = last + 24h + kAlertQuiet + 1min;
+    EXPECT_FALSE(on());
   }
 }
 

@@ -50,10 +50,14 @@
 // and is seen all the same.
 //
 // Every bound has its way back, beside it: the counter may let a holder in
-// (PinLockout::let_in), which ends its lock-out and the wrong PINs its row
-// counts, as a trusted person standing at the counter decides, and a change
-// of a staff member's PIN lets that member's keys in. A holder added here is
-// let in by its own row's case there, and named by its `key`.
+// (PinLockout::let_in), as a trusted person standing at the counter
+// decides, and a change of a staff member's PIN lets that member's keys in.
+// A let-in ends the wait, never the count: the window and the hour start
+// again, but the day's wrong PINs stay counted, so that however often a
+// holder is let in it gets no more judged within 24 hours than its day's
+// `most`, and once those are spent nothing at the counter lets it in before
+// the first of them is a day old. A holder added here is let in by its own
+// row's case there, and named by its `key`.
 
 #include <algorithm>
 #include <array>

@@ -255,10 +255,16 @@ std::string let_in_detail(const LetIn& let_in, std::string_view staff_name) {
   if (let_in.addresses > 0 && let_in.holder == Holder::Keyless) {
     what.push_back(fmt::format("the lock-outs of {} address{}", let_in.addresses, let_in.addresses == 1 ? "" : "es"));
   }
-  const std::string ended = what.empty() ? std::string() : fmt::format("{} ended, ", fmt::join(what, " and "));
-  return fmt::format("{} let in {}: {}{} wrong PIN{} no longer count{}", who,
-                     let_in.new_pin ? "by a change of their PIN" : "at the counter", ended, let_in.wrong_pins,
-                     let_in.wrong_pins == 1 ? "" : "s", let_in.wrong_pins == 1 ? "s" : "");
+  std::string detail =
+      fmt::format("{} let in {}: {} ended", who, let_in.new_pin ? "by a change of their PIN" : "at the counter",
+                  fmt::join(what, " and "));
+  // The wrong PINs of the day are never let off: they bound what comes next.
+  if (const std::uint32_t most = pin_bounds(let_in.holder).day.most; most > 0) {
+    detail +=
+        fmt::format("; the {} wrong PIN{} of the last 24 hours still count{}, of the {} a day allows",
+                    let_in.wrong_pins, let_in.wrong_pins == 1 ? "" : "s", let_in.wrong_pins == 1 ? "s" : "", most);
+  }
+  return detail;
 }
 
 base::Status load_pin_counts(db::Connection& conn, PinLockout& lockout) {
@@ -292,7 +298,8 @@ base::Status write_kept(db::Connection& conn, PinLockout& lockout, PinLockout::T
       TRY(core::insert_audit_entry(
           conn, core::AuditInput{.action = std::string(kLetInAuditAction),
                                  .detail = let_in_detail(let_in, TRY(staff_name(conn, let_in.staff))),
-                                 .user_id = let_in.by}));
+                                 .user_id = let_in.by,
+                                 .approved_by = let_in.approved_by}));
     }
     TRY(db::execute(conn, kWriteCountsSql, pin_counts_json(keep.counts)));
     return transaction.commit();
@@ -310,8 +317,11 @@ base::Status save_pin_counts(db::Connection& conn, PinLockout& lockout) {
   return write_kept(conn, lockout, std::move(*keep));
 }
 
-base::Status let_in_and_keep(db::Connection& conn, PinLockout& lockout, const LetIn& whom) {
-  lockout.let_in(whom);
+base::Status let_in_and_keep(db::Connection& conn, PinLockout& lockout, Admission& admission, const LetIn& whom) {
+  if (const auto let_in = lockout.let_in(whom); !let_in) return base::fail(day_spent_text(let_in.error()));
+  // A device that still comes with the old code is one without a key from
+  // now on: the codes' let-in is no way in for it.
+  if (whom.holder == Holder::AdmissionCodes) admission.retire();
   return save_pin_counts(conn, lockout);
 }
 

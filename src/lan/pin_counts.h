@@ -61,8 +61,11 @@ base::Status save_pin_counts(db::Connection& conn, PinLockout& lockout);
 // (PinLockout::let_in), and writes at once, in one transaction, the audit
 // line of what that ended, with who let them in, and the counts: a restart
 // does not bring the lock-out back. What could not be written is written by
-// the keeper's next write, and the failure is the answer. `conn` as above.
-base::Status let_in_and_keep(db::Connection& conn, PinLockout& lockout, const LetIn& whom);
+// the keeper's next write, and the failure is the answer. A holder whose
+// day is spent is refused (day_spent_text) and nothing changes. Letting the
+// codes in ends the code of the moment in `admission` with it: no code shown
+// before lets anyone in after. `conn` as above.
+base::Status let_in_and_keep(db::Connection& conn, PinLockout& lockout, Admission& admission, const LetIn& whom);
 
 // The thread that writes the counts of `lockout` while the service runs.
 class PinCountsKeeper {

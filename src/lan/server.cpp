@@ -854,6 +854,21 @@ void Network::serving_connections(std::weak_ptr<ConnectionTable> connections) {
 
 base::Result<Admission::Code> Network::admit_devices() { return admission_to_show(*admission_, *lockout_); }
 
+base::Status Network::let_in(db::Connection& conn, const LetIn& whom) {
+  return let_in_and_keep(conn, *lockout_, *admission_, whom);
+}
+
+void Network::pin_changed(db::Connection& conn, std::int64_t staff, std::optional<std::int64_t> by) {
+  if (const auto held = core::device_keys_of(conn, staff)) {
+    std::vector<std::string> keys;
+    for (const auto& key : *held) keys.push_back(key.hash);
+    lockout_->unclean(keys);
+  }
+  // A member whose day is spent waits all the same: the change is kept, and
+  // the alert says until when.
+  (void)let_in(conn, LetIn(Holder::MemberKeys, staff, by, true));
+}
+
 base::Result<std::uint16_t> start_lan_server(const host::AppHandle& app, std::uint16_t port, Network& network,
                                              ServerOptions options) {
   auto bound = listen_on(app, port, network, options);

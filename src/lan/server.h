@@ -78,6 +78,18 @@ class Network {
   // them sent with it, have locked them out. The new one lets nobody in
   // either until that lock-out is over.
   base::Result<Admission::Code> admit_devices();
+  // The counter lets the holder `whom` names in (let_in_and_keep): its wait
+  // ends, never its count. Letting the codes in also ends the code of the
+  // moment, so that no code shown before lets anyone in after it. The
+  // caller holds the database's lock.
+  base::Status let_in(db::Connection& conn, const LetIn& whom);
+  // A staff member's PIN changed, by the word of `by`: their devices keep
+  // their keys, so that each is judged at once with the new PIN whatever
+  // else waits, but none is judged while the member waits until the new
+  // PIN has been right on it, since the old one no longer is; and the
+  // member is let in, their count kept. The caller holds the database's
+  // lock.
+  void pin_changed(db::Connection& conn, std::int64_t staff, std::optional<std::int64_t> by);
   // The counter changed what device keys and sign-ins stand on (a member
   // saved, a restore): memory follows the database, and the connections
   // signed in as a staff member whose key was given up are closed at once,
