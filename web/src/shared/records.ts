@@ -758,6 +758,11 @@ export interface Approval {
   approverPin: string | null;
 }
 
+/** An approval the approval box was always asked for: the PIN is there. */
+export interface AskedApproval extends Approval {
+  approverPin: string;
+}
+
 export interface AttendanceRow {
   id: number;
   userId: number;

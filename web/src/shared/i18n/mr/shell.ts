@@ -93,6 +93,7 @@ export const shell: Dictionary = {
   'Let phones without a key in': 'आधी लॉग इन न केलेल्या फोनना आत घ्या',
   "Let {name}'s phones in": '{name} यांच्या फोनना आत घ्या',
   'Let phones with the QR code in': 'QR कोडने येणाऱ्या फोनना आत घ्या',
+  'Let phones in after wrong PINs': 'चुकीच्या PIN नंतर फोनना आत घ्या',
   'Someone who can see the QR code on this screen may be trying to guess staff PINs. The QR code may let no phone in for a while; phones already logged in work as usual.':
     'या स्क्रीनवरचा QR कोड पाहू शकणारे कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. हा QR कोड काही वेळ कोणत्याही फोनला आत येऊ देणार नाही असे होऊ शकते; आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
   'Backup saved': 'बॅकअप जतन झाला',
