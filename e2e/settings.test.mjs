@@ -172,7 +172,7 @@ try {
     await dialog.waitFor({ state: 'detached' });
   });
 
-  await step('wrong PINs with the QR code put it in the alerts with until when, and the owner lets it in from there', async () => {
+  await step('wrong PINs with the QR code put it in the alerts with until when, and the owner lets it in from there with her PIN', async () => {
     const { code } = await program.call('lan_admission');
     for (let i = 0; i < 5; i += 1) {
       const answer = await fetch(`http://127.0.0.1:${lanPort}/api/me`, {
@@ -187,6 +187,12 @@ try {
     await alerts.getByText(/^The QR code lets no phone in until .+ \(5 more minutes\)\.$/).waitFor();
     await page.screenshot({ path: join(shots, 'alerts-qr-locked-out-en.png') });
     await alerts.getByRole('button', { name: 'Let phones with the QR code in' }).click();
+    // Signed in or not, the owner proves it is her at the press: the approval box asks for her PIN.
+    const approval = page.getByRole('dialog', { name: 'Manager approval' });
+    await approval.getByText('Let phones in after wrong PINs').waitFor();
+    await page.screenshot({ path: join(shots, 'alerts-qr-let-in-approval-en.png') });
+    await typePin(ownerPin);
+    await approval.waitFor({ state: 'detached' });
     await alerts.getByRole('button', { name: 'Let phones with the QR code in' }).waitFor({ state: 'detached' });
     const audit = await program.call('list_audit', { from: '2000-01-01', to: '2100-01-01', limit: 20 });
     const letIn = audit.rows.filter((row) => row.action === 'pin_let_in');

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { queryByRole } from '@testing-library/dom';
+import { getByRole, queryByRole } from '@testing-library/dom';
 import { act, useContext } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { SessionContext } from '../shared/session';
@@ -149,6 +149,37 @@ describe('approvals', () => {
     expect(audits).toEqual([]);
   });
 
+  // An action that must rest on a PIN typed now asks the box whoever is signed in and whatever the levels say, and
+  // hands the action who acts and the PIN typed; nothing goes when the box is cancelled or another is open.
+  it.each([
+    ['the owner', '1111', {}],
+    ['a cashier with approval switched off', '2222', { require_approval: '0' }],
+  ])('asks the approver for %s every time, and hands back the PIN typed', async (_, pin, withSettings) => {
+    await loginWith(pin, withSettings);
+    const acting = users[pin].id;
+    let pending!: Promise<unknown>;
+    await act(async () => {
+      pending = session()!.askApprover('pin_let_in');
+    });
+    expect(modal()?.textContent).toContain('Let phones in after wrong PINs');
+    let second: unknown = 'not answered';
+    await act(async () => {
+      second = await session()!.askApprover('pin_let_in');
+    });
+    expect(second).toBeNull();
+    await act(async () => getByRole(modal()!, 'button', { name: 'Cancel' }).click());
+    expect(await pending).toBeNull();
+    expect(modal()).toBeNull();
+
+    await act(async () => {
+      pending = session()!.askApprover('pin_let_in');
+    });
+    await typeKeys(['3', '3', '3', '3', 'Enter']);
+    expect(await pending).toEqual({ userId: acting, approverPin: '3333' });
+    expect(modal()).toBeNull();
+    expect(audits).toEqual([]);
+  });
+
   it('locking forgets the user and cancels an open approval', async () => {
     await loginWith('2222');
     let pending!: Promise<User | null>;
@@ -158,6 +189,16 @@ describe('approvals', () => {
     await act(async () => session()!.lock());
     expect(await pending).toBeNull();
     expect(document.querySelector('.pin-card')).not.toBeNull();
+    expect(modal()).toBeNull();
+
+    // The box asked whoever is signed in goes the same way: the next person signs in to nothing pending.
+    await typeKeys(['1', '1', '1', '1', 'Enter']);
+    let asked!: Promise<unknown>;
+    await act(async () => {
+      asked = session()!.askApprover('pin_let_in');
+    });
+    await act(async () => session()!.lock());
+    expect(await asked).toBeNull();
     expect(modal()).toBeNull();
   });
 });

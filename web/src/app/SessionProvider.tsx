@@ -7,7 +7,7 @@ import { canDoWith, canSeeWith, effectivePermissions, levelOf, type Permissions 
 import { SessionContext, type ApprovalDetails, type Approved, type Session } from '../shared/session';
 import { useSettings } from '../shared/settings';
 import { useLatest } from '../shared/useLatest';
-import type { Approval, User } from '../shared/records';
+import type { Approval, AskedApproval, User } from '../shared/records';
 
 interface PendingApproval {
   key: string;
@@ -47,6 +47,13 @@ export function SessionProvider({ children }: { children: ReactNode }) {
     setPending(null);
   }, []);
 
+  /** The approval box for `key`: whom its PIN names, or null when cancelled, locked away or refused for another open box. */
+  const openBox = useCallback((key: string): Promise<Approved | null> => {
+    // One approval box at a time; a second request while it is open is refused.
+    if (pendingRef.current) return Promise.resolve(null);
+    return new Promise<Approved | null>((resolve) => setPending({ key, resolve }));
+  }, []);
+
   /**
    * The acting user, the approver and the approver's PIN (null when no PIN
    * was asked), or null when the action must not go ahead.
@@ -57,11 +64,16 @@ export function SessionProvider({ children }: { children: ReactNode }) {
     const level = levelOf(levels, key);
     if (level === 'deny') return null;
     if (level !== 'approval' || requireApproval === '0') return { acting, approver: acting, pin: null };
-    // One approval box at a time; a second request while it is open is refused.
-    if (pendingRef.current) return null;
-    const approved = await new Promise<Approved | null>((resolve) => setPending({ key, resolve }));
+    const approved = await openBox(key);
     return approved ? { acting, approver: approved.approver, pin: approved.pin } : null;
-  }, [current]);
+  }, [current, openBox]);
+
+  const askApprover = useCallback(async (key: string): Promise<AskedApproval | null> => {
+    const acting = current.current.user;
+    if (!acting) return null;
+    const approved = await openBox(key);
+    return approved ? { userId: acting.id, approverPin: approved.pin } : null;
+  }, [current, openBox]);
 
   const approve = useCallback(async (key: string, details: ApprovalDetails = {}): Promise<User | null> => {
     const asked = await ask(key);
@@ -86,11 +98,12 @@ export function SessionProvider({ children }: { children: ReactNode }) {
       lock,
       approve,
       approveThen,
+      askApprover,
       level: (key) => levelOf(permissions, key),
       canDo: (key) => canDoWith(permissions, key),
       canSee: (page) => canSeeWith(permissions, page),
     }),
-    [user, permissions, login, lock, approve, approveThen],
+    [user, permissions, login, lock, approve, approveThen, askApprover],
   );
 
   const finish = (approved: Approved | null) => {

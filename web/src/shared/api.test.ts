@@ -61,6 +61,11 @@ describe('command table', () => {
     ['logAudit', () => api.logAudit('discount'), { action: 'discount', orderId: null, amount: 0, detail: '', userId: null, approvedBy: null }],
     ['crudList', () => api.crudList('printers'), { table: 'printers', from: null, to: null }],
     ['saveUser without a PIN still sends the key', () => api.saveUser({ name: 'A' }, null, 1), { user: { name: 'A' }, pin: null, editorId: 1 }],
+    [
+      'letInDevices sends the PIN typed in the approval box',
+      () => api.letInDevices('staff', 7, { userId: 1, approverPin: '4321' }),
+      { holder: 'staff', staffId: 7, approval: { userId: 1, approverPin: '4321' } },
+    ],
     ['no arguments is an empty object', () => api.getSettings(), {}],
   ])('%s sends exactly its keys', async (_, call, want) => {
     await call();

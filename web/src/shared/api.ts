@@ -8,6 +8,7 @@ import type {
   AddonChoice,
   AddonGroupRow,
   Approval,
+  AskedApproval,
   Area,
   AttendanceRow,
   AuditPage,
@@ -242,9 +243,12 @@ export const api = {
   /** The admission code of the moment, with the life it has left: a new one once it ends or strangers used it up. */
   lanAdmission: () => call<LanAdmission>('lan_admission'),
   allowFirewall: () => call<null>('allow_firewall'),
-  /** Lets a holder of wrong PINs in on the word of `userId`, who is signed in here and may approve others. */
-  letInDevices: (holder: PinLockout['holder'], staffId: number | null, userId: number | null) =>
-    call<null>('let_in_devices', { holder, staffId, userId }),
+  /**
+   * Lets a holder of wrong PINs in, approved by the PIN typed in the approval box at this window, which the program
+   * checks with the command; `approval.userId` is who is signed in here.
+   */
+  letInDevices: (holder: PinLockout['holder'], staffId: number | null, approval: AskedApproval) =>
+    call<null>('let_in_devices', { holder, staffId, approval }),
 
   // Back office
   login: (pin: string) => call<User>('login', { pin }),

@@ -118,6 +118,8 @@ export const approvalLabels: Readonly<Record<string, string>> = {
   credit: 'Credit (pay later) bill',
   refund_due: 'Edit dues',
   open_drawer: 'Open cash drawer (no sale)',
+  // Not a permission: the header's alerts ask the approval box for it whoever is signed in.
+  pin_let_in: 'Let phones in after wrong PINs',
 };
 
 export const settingsKeys: readonly string[] = permissionKeys.filter((k) => k.key.startsWith('settings.')).map((k) => k.key);

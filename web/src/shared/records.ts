@@ -758,6 +758,11 @@ export interface Approval {
   approverPin: string | null;
 }
 
+/** An approval the approval box was always asked for: the PIN is there. */
+export interface AskedApproval extends Approval {
+  approverPin: string;
+}
+
 export interface AttendanceRow {
   id: number;
   userId: number;
@@ -876,8 +881,11 @@ export interface HeaderStatus {
   pinGuessing: boolean;
   /** Many wrong PINs from any devices. */
   manyWrongPins: boolean;
-  /** The staff members whose phones and screens sent enough wrong PINs to lock them out, or ten within a day, by name. */
-  pinGuessingStaff: string[];
+  /**
+   * The staff members whose phones and screens sent enough wrong PINs to lock them out, or ten within a day: each by
+   * number, since two may share a name, with the name the staff list has (or "#12" for one no longer on it).
+   */
+  pinGuessingStaff: Array<{ staffId: number; name: string }>;
   /** Wrong PINs sent with the Waiter app's QR code locked it out, or ten came within a day. */
   pinGuessingAdmission: boolean;
   /** Who the restaurant network makes wait now for their wrong PINs, which the counter may let in. */
@@ -897,6 +905,11 @@ export interface PinLockout {
   until: string;
   /** Of phones without a key: the single addresses that wait, while the others do not; 0 when all of them wait. */
   addresses: number;
+  /**
+   * Whether letting them in now ends the wait. False once they had all the wrong PINs a day allows: then nothing at the
+   * counter ends it, and `seconds` and `until` are the wait until the oldest of those is a day old.
+   */
+  letIn: boolean;
 }
 
 /** One answer of `quick_search`. */

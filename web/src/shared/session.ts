@@ -1,6 +1,6 @@
 import { createContext, useContext } from 'react';
 import type { Level } from './permissions';
-import type { Approval, User } from './records';
+import type { Approval, AskedApproval, User } from './records';
 
 export interface ApprovalDetails {
   orderId?: number | null;
@@ -32,6 +32,15 @@ export interface Session {
    * answers (whether the action happened), or false when not approved.
    */
   approveThen: (key: string, act: (approval: Approval) => Promise<boolean>) => Promise<boolean>;
+  /**
+   * Opens the approval box whoever is signed in, the owner too, and whatever
+   * the levels say: for an action that must rest on a PIN typed at this window
+   * now, never on a sign-in that may be another person's or hours old. Hands
+   * back who acts and the PIN typed, for the action's command to check, or
+   * null when the box was cancelled (or another box is open). Writes no audit
+   * entry: the command writes its own.
+   */
+  askApprover: (key: string) => Promise<AskedApproval | null>;
 }
 
 export const SessionContext = createContext<Session | null>(null);

@@ -135,6 +135,8 @@ export function testSession(user: User | null, over: Partial<Session> = {}): Ses
     canSee: () => true,
     approve: async () => user,
     approveThen: async (_key, act) => (user ? act({ userId: user.id, approverPin: null }) : false),
+    // No box to type in: nothing is approved unless a test says who approves.
+    askApprover: async () => null,
     ...over,
   };
 }

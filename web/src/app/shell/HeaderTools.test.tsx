@@ -1,11 +1,10 @@
 // @vitest-environment jsdom
-import { getByRole } from '@testing-library/dom';
+import { getByRole, queryByRole } from '@testing-library/dom';
 import { act } from 'react';
 import { createRoot } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EventHubProvider } from '../../shared/eventHub';
 import { marathi } from '../../shared/i18n/dictionary';
-import { canDoWith, effectivePermissions } from '../../shared/permissions';
 import { LanguageProvider } from '../../shared/i18n/language';
 import { UnprintedProvider } from '../../shared/print/UnprintedProvider';
 import { makeKot, makeOrder } from '../../shared/fixtures';
@@ -14,6 +13,7 @@ import { SettingsProvider } from '../../shared/settings';
 import { domRoot, refusal, settle, stubCommands, testSession, unprintedProgram } from '../../shared/testing';
 import { maybeButton } from '../../shared/testQueries';
 import { ToastProvider } from '../../shared/ui/toast';
+import { SessionProvider } from '../SessionProvider';
 import { AlertsChip } from './HeaderTools';
 import type { HeaderStatus, User } from '../../shared/records';
 
@@ -72,15 +72,37 @@ describe('the header alerts of wrong PINs from a staff member or the QR code', (
   const cases = [
     {
       what: 'one waiter',
-      status: { ...quiet, pinGuessing: true, pinGuessingStaff: ['Meera Kulkarni'] },
+      status: { ...quiet, pinGuessing: true, pinGuessingStaff: [{ staffId: 7, name: 'Meera Kulkarni' }] },
       en: ["Wrong PINs from Meera Kulkarni's phones"],
       mr: ['Meera Kulkarni यांच्या फोनवरून चुकीचे PIN'],
     },
     {
       what: 'two waiters and the QR code',
-      status: { ...quiet, pinGuessing: true, pinGuessingStaff: ['Meera Kulkarni', 'Ravi'], pinGuessingAdmission: true },
+      status: {
+        ...quiet,
+        pinGuessing: true,
+        pinGuessingStaff: [
+          { staffId: 7, name: 'Meera Kulkarni' },
+          { staffId: 4, name: 'Ravi' },
+        ],
+        pinGuessingAdmission: true,
+      },
       en: ["Wrong PINs from Meera Kulkarni's phones", "Wrong PINs from Ravi's phones", 'Wrong PINs with the Waiter app QR code'],
       mr: ['Meera Kulkarni यांच्या फोनवरून चुकीचे PIN', 'Ravi यांच्या फोनवरून चुकीचे PIN', 'वेटर ॲपच्या QR कोडने चुकीचे PIN'],
+    },
+    {
+      // Two members of one name each get their own alert, told apart by their numbers.
+      what: 'two waiters of one name',
+      status: {
+        ...quiet,
+        pinGuessing: true,
+        pinGuessingStaff: [
+          { staffId: 4, name: 'Ravi' },
+          { staffId: 12, name: 'Ravi' },
+        ],
+      },
+      en: ["Wrong PINs from Ravi #4's phones", "Wrong PINs from Ravi #12's phones"],
+      mr: ['Ravi #4 यांच्या फोनवरून चुकीचे PIN', 'Ravi #12 यांच्या फोनवरून चुकीचे PIN'],
     },
   ];
   for (const c of cases) {
@@ -100,21 +122,30 @@ describe('the header alerts of wrong PINs from a staff member or the QR code', (
 });
 
 // Each holder the restaurant network makes wait for wrong PINs is named in its alert with until when, and with the
-// way out that works now: someone at the counter who may approve others lets them in from the alert, which calls the
-// program and reads the header again; anyone else is told who can. The QR code is offered for new phones only while
-// it lets them in.
+// way out that works now. Whoever is at the counter presses Let them in, and the approval box asks there and then for
+// the PIN of someone who may approve others, the signed-in owner included: the command carries that PIN, which the
+// program checks, and the header is read again. A holder that had all the wrong PINs a day allows gets no button,
+// since nothing at the counter ends its wait. The QR code is offered for new phones only while it lets them in.
 describe('the header alerts of who waits for wrong PINs', () => {
   const owner: User = { id: 1, name: 'Asha', role: 'owner', active: 1, permissions: '' };
+  const manager: User = { id: 3, name: 'Meena', role: 'manager', active: 1, permissions: '' };
+  const pins: Record<string, User> = { '1111': owner, '2222': cashier, '3333': manager };
   // The alerts read the clock for whether a wait ends today: it is ten in the morning of 4 March.
   beforeEach(() => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date(2026, 2, 4, 10, 0));
   });
   afterEach(() => vi.useRealTimers());
-  const codes = { holder: 'codes', staffId: null, name: '', seconds: 14 * 3600, until: '2026-03-05 00:00:00', addresses: 0 } as const;
-  const keyless = { holder: 'keyless', staffId: null, name: '', seconds: 40 * 60, until: '2026-03-04 10:40:00', addresses: 0 } as const;
-  const meera = { holder: 'staff', staffId: 7, name: 'Meera Kulkarni', seconds: 9 * 60 + 1, until: '2026-03-04 10:09:01', addresses: 0 } as const;
-  const guessing: HeaderStatus = { ...quiet, pinGuessing: true, manyWrongPins: true, pinGuessingStaff: ['Meera Kulkarni'], pinGuessingAdmission: true };
+  const codes = { holder: 'codes', staffId: null, name: '', seconds: 14 * 3600, until: '2026-03-05 00:00:00', addresses: 0, letIn: true } as const;
+  const keyless = { holder: 'keyless', staffId: null, name: '', seconds: 40 * 60, until: '2026-03-04 10:40:00', addresses: 0, letIn: true } as const;
+  const meera = { holder: 'staff', staffId: 7, name: 'Meera Kulkarni', seconds: 9 * 60 + 1, until: '2026-03-04 10:09:01', addresses: 0, letIn: true } as const;
+  const guessing: HeaderStatus = {
+    ...quiet,
+    pinGuessing: true,
+    manyWrongPins: true,
+    pinGuessingStaff: [{ staffId: 7, name: 'Meera Kulkarni' }],
+    pinGuessingAdmission: true,
+  };
   const qrAdvice = 'New phones may have to wait before they log in: let them in with the QR code in Waiter app.';
   const words = {
     en: {
@@ -122,72 +153,206 @@ describe('the header alerts of who waits for wrong PINs', () => {
       codesNote: 'The QR code lets no phone in until Thu, 12:00 am (14 more hours).',
       keylessNote: "Phones without a key can't log in until 10:40 am (40 more minutes).",
       meeraNote: "Meera Kulkarni's phones and kitchen screens can't log in until 10:10 am (10 more minutes).",
+      codesSpent:
+        "The QR code lets no phone in until Thu, 12:00 am (14 more hours): it has had all the wrong PINs a day allows, so letting it in can't help before then.",
+      keylessSpent:
+        "Phones without a key can't log in until 10:40 am (40 more minutes): they have had all the wrong PINs a day allows, so letting them in can't help before then.",
+      addressesSpent:
+        "Phones without a key at 2 addresses can't log in until 10:40 am (40 more minutes): they have had all the wrong PINs a day allows, so letting them in can't help before then.",
+      meeraSpent:
+        "Meera Kulkarni's phones and kitchen screens can't log in until 10:10 am (10 more minutes): they have had all the wrong PINs a day allows, so letting them in can't help before then.",
       buttons: ['Let phones without a key in', "Let Meera Kulkarni's phones in", 'Let phones with the QR code in'],
-      ask: 'Ask the owner or a manager to let them in from this alert.',
+      band: 'Let phones in after wrong PINs',
+      busy: 'Letting them in…',
+      cancel: 'Cancel',
+      cannotApprove: 'This PIN cannot approve. Ask a manager.',
     },
     mr: {
       qrAdvice: 'नवीन फोनना लॉग इन करण्यापूर्वी थांबावे लागू शकते: त्यांना वेटर ॲपमधील QR कोडने आत घ्या.',
       codesNote: 'QR कोड गुरु 12:00 AM पर्यंत एकाही फोनला आत येऊ देत नाही (आणखी 14 तास).',
       keylessNote: 'आधी लॉग इन न केलेले फोन 10:40 AM पर्यंत लॉग इन करू शकत नाहीत (आणखी 40 मिनिटे).',
       meeraNote: 'Meera Kulkarni यांचे फोन आणि किचन स्क्रीन 10:10 AM पर्यंत लॉग इन करू शकत नाहीत (आणखी 10 मिनिटे).',
+      codesSpent:
+        'QR कोड गुरु 12:00 AM पर्यंत एकाही फोनला आत येऊ देत नाही (आणखी 14 तास): एका दिवसात जितके चुकीचे PIN चालतात तितके सगळे त्याच्यावर टाकले गेले आहेत, म्हणून तोपर्यंत त्याने येणाऱ्या फोनना आत घेऊन उपयोग होणार नाही.',
+      keylessSpent:
+        'आधी लॉग इन न केलेले फोन 10:40 AM पर्यंत लॉग इन करू शकत नाहीत (आणखी 40 मिनिटे): एका दिवसात जितके चुकीचे PIN चालतात तितके सगळे त्यांनी टाकले आहेत, म्हणून तोपर्यंत त्यांना आत घेऊन उपयोग होणार नाही.',
+      addressesSpent:
+        '2 पत्त्यांवरचे आधी लॉग इन न केलेले फोन 10:40 AM पर्यंत लॉग इन करू शकत नाहीत (आणखी 40 मिनिटे): एका दिवसात जितके चुकीचे PIN चालतात तितके सगळे त्यांनी टाकले आहेत, म्हणून तोपर्यंत त्यांना आत घेऊन उपयोग होणार नाही.',
+      meeraSpent:
+        'Meera Kulkarni यांचे फोन आणि किचन स्क्रीन 10:10 AM पर्यंत लॉग इन करू शकत नाहीत (आणखी 10 मिनिटे): एका दिवसात जितके चुकीचे PIN चालतात तितके सगळे त्यांनी टाकले आहेत, म्हणून तोपर्यंत त्यांना आत घेऊन उपयोग होणार नाही.',
       buttons: ['आधी लॉग इन न केलेल्या फोनना आत घ्या', 'Meera Kulkarni यांच्या फोनना आत घ्या', 'QR कोडने येणाऱ्या फोनना आत घ्या'],
-      ask: 'त्यांना या सूचनेतून आत घेण्यासाठी मालक किंवा मॅनेजरला सांगा.',
+      band: 'चुकीच्या PIN नंतर फोनना आत घ्या',
+      busy: 'आत घेत आहे…',
+      cancel: marathi.Cancel,
+      cannotApprove: 'This PIN cannot approve. Ask a manager.',
     },
   };
   let letIn: unknown[];
   let refreshed: number;
+  let answerLetIn: () => unknown;
 
-  async function showTo(user: User, status: HeaderStatus, language: 'en' | 'mr') {
+  async function typeKeys(keys: string[]) {
+    for (const key of keys) await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key })));
+    await settle();
+  }
+
+  /** Signs in at the PIN screen with `pin`, as the counter does, and opens the alerts of `status`. */
+  async function showTo(pin: string, status: HeaderStatus, language: 'en' | 'mr') {
     letIn = [];
     refreshed = 0;
+    answerLetIn = () => null;
     stubCommands((command, args) => {
-      if (command === 'get_settings') return { printer_type: 'dialog', language };
-      if (command === 'let_in_devices') letIn.push(args);
-      return null;
+      const named = pins[String(args.pin)];
+      switch (command) {
+        case 'get_settings':
+          return { printer_type: 'dialog', language };
+        case 'login':
+          return named ?? refusal('Wrong PIN.', 'refused');
+        case 'verify_approver':
+          if (!named) return refusal('Wrong PIN.', 'refused');
+          return named.role === 'cashier' ? refusal('This PIN cannot approve. Ask a manager.', 'refused') : named;
+        case 'let_in_devices':
+          letIn.push(args);
+          return answerLetIn();
+        default:
+          return null;
+      }
     });
     await dom.render(
-      <SessionContext.Provider value={testSession(user, { canDo: (key) => canDoWith(effectivePermissions(user), key) })}>
+      <SessionProvider>
         <AlertsChip
           status={status}
           refresh={async () => {
             refreshed += 1;
           }}
         />
-      </SessionContext.Provider>,
+      </SessionProvider>,
     );
     await settle();
+    await typeKeys([...pin, 'Enter']);
     await act(async () => chip()!.click());
-    return getByRole(document.body, 'dialog');
+    return getByRole(document.body, 'dialog', { name: /^(Alerts|सूचना)$/ });
   }
+
+  const approvalBox = () => queryByRole(document.body, 'dialog', { name: /^(Manager approval|मॅनेजरची मंजुरी)$/ });
+  const press = async (panel: HTMLElement, name: string) => {
+    await act(async () => getByRole(panel, 'button', { name }).click());
+    await settle();
+  };
 
   for (const language of ['en', 'mr'] as const) {
     const said = words[language];
-    it(`says until when each waits, and lets them in from the alert (${language})`, async () => {
-      const panel = await showTo(owner, { ...guessing, pinLockouts: [codes, keyless, meera] }, language);
+    it(`says until when each waits, and lets each in on a PIN typed at the press, the signed-in owner's too (${language})`, async () => {
+      const panel = await showTo('1111', { ...guessing, pinLockouts: [codes, keyless, meera] }, language);
       expect(panel.textContent).not.toContain(said.qrAdvice);
       for (const note of [said.codesNote, said.keylessNote, said.meeraNote]) expect(panel.textContent).toContain(note);
-      expect(panel.textContent).not.toContain(said.ask);
       const buttons = [...panel.querySelectorAll('button')].map((button) => button.getAttribute('aria-label'));
       expect(buttons).toEqual(said.buttons);
-      for (const name of said.buttons) {
-        await act(async () => getByRole(panel, 'button', { name }).click());
-        await settle();
+      // The owner signed in here is asked too; a manager's PIN or her own, typed now, is what the command carries.
+      const typed = ['3333', '1111', '1111'];
+      for (const [i, name] of said.buttons.entries()) {
+        await press(panel, name);
+        expect(approvalBox()?.textContent).toContain(said.band);
+        expect(letIn).toHaveLength(i);
+        await typeKeys([...typed[i], 'Enter']);
+        expect(approvalBox()).toBeNull();
       }
       expect(letIn).toEqual([
-        { holder: 'keyless', staffId: null, userId: 1 },
-        { holder: 'staff', staffId: 7, userId: 1 },
-        { holder: 'codes', staffId: null, userId: 1 },
+        { holder: 'keyless', staffId: null, approval: { userId: 1, approverPin: '3333' } },
+        { holder: 'staff', staffId: 7, approval: { userId: 1, approverPin: '1111' } },
+        { holder: 'codes', staffId: null, approval: { userId: 1, approverPin: '1111' } },
       ]);
       expect(refreshed).toBe(3);
     });
 
-    it(`offers the QR code while it lets phones in, and tells a cashier who can let them in (${language})`, async () => {
-      const panel = await showTo(cashier, { ...guessing, pinGuessingAdmission: false, pinLockouts: [keyless] }, language);
+    it(`gives a cashier the button and the approval box, which takes only a PIN that may approve (${language})`, async () => {
+      const panel = await showTo('2222', { ...guessing, pinGuessingAdmission: false, pinLockouts: [keyless] }, language);
       expect(panel.textContent).toContain(said.qrAdvice);
-      expect(panel.textContent).toContain(`${said.keylessNote} ${said.ask}`);
-      expect(panel.querySelector('button')).toBeNull();
+      expect(panel.textContent).toContain(said.keylessNote);
+      await press(panel, said.buttons[0]);
+      // Cancelled: nothing is sent, and the alert stays with its button.
+      await act(async () => getByRole(approvalBox()!, 'button', { name: said.cancel }).click());
+      await settle();
+      expect(approvalBox()).toBeNull();
+      expect(letIn).toEqual([]);
+      expect(refreshed).toBe(0);
+
+      await press(panel, said.buttons[0]);
+      await typeKeys([...'2222', 'Enter']);
+      expect(approvalBox()?.textContent).toContain(said.cannotApprove);
+      expect(letIn).toEqual([]);
+      // The command runs once the owner's PIN is typed; the button says so until it answers.
+      let answered!: () => void;
+      answerLetIn = () => new Promise((resolve) => (answered = () => resolve(null)));
+      await typeKeys([...'1111', 'Enter']);
+      expect(approvalBox()).toBeNull();
+      const busy = getByRole(panel, 'button', { name: said.buttons[0] });
+      expect([busy.textContent, busy.getAttribute('aria-busy'), (busy as HTMLButtonElement).disabled]).toEqual([said.busy, 'true', true]);
+      await act(async () => answered());
+      await settle();
+      expect(letIn).toEqual([{ holder: 'keyless', staffId: null, approval: { userId: 4, approverPin: '1111' } }]);
+      expect(refreshed).toBe(1);
+    });
+
+    // Nothing at the counter ends the wait of a holder whose day is spent: no button, and the note says until when.
+    it(`says when nothing lets them in before a time, with no button (${language})`, async () => {
+      const cases = [
+        {
+          what: 'phones without a key and a waiter, with the QR code letting phones in',
+          status: { ...guessing, pinGuessingAdmission: false, pinLockouts: [{ ...keyless, letIn: false }, { ...meera, letIn: false }] },
+          notes: [said.keylessSpent, said.meeraSpent],
+          qrAdvice: true,
+        },
+        {
+          what: 'the QR code',
+          status: { ...guessing, pinGuessingStaff: [], pinLockouts: [{ ...codes, letIn: false }] },
+          notes: [said.codesSpent],
+          qrAdvice: false,
+        },
+        {
+          what: 'phones without a key at two addresses',
+          status: { ...quiet, pinGuessing: true, manyWrongPins: true, pinLockouts: [{ ...keyless, addresses: 2, letIn: false }] },
+          notes: [said.addressesSpent],
+          qrAdvice: true,
+        },
+      ];
+      for (const c of cases) {
+        const panel = await showTo('1111', c.status, language);
+        for (const note of c.notes) expect(panel.textContent, c.what).toContain(note);
+        expect(panel.textContent.includes(said.qrAdvice), c.what).toBe(c.qrAdvice);
+        expect(panel.querySelector('button'), c.what).toBeNull();
+        await dom.unmount();
+      }
     });
   }
+
+  // Two members of one name, both waiting: each has an alert and a button of their own, which lets them alone in.
+  it('lets in each of two members named alike by their own alert', async () => {
+    const ravi4 = { ...meera, staffId: 4, name: 'Ravi' };
+    const ravi12 = { ...meera, staffId: 12, name: 'Ravi' };
+    const status: HeaderStatus = {
+      ...quiet,
+      pinGuessing: true,
+      pinGuessingStaff: [
+        { staffId: 4, name: 'Ravi' },
+        { staffId: 12, name: 'Ravi' },
+      ],
+      pinLockouts: [ravi4, ravi12],
+    };
+    for (const [language, names] of [
+      ['en', ["Let Ravi #4's phones in", "Let Ravi #12's phones in"]],
+      ['mr', ['Ravi #4 यांच्या फोनना आत घ्या', 'Ravi #12 यांच्या फोनना आत घ्या']],
+    ] as const) {
+      const panel = await showTo('1111', status, language);
+      expect([...panel.querySelectorAll('button')].map((button) => button.getAttribute('aria-label'))).toEqual(names);
+      for (const name of [names[1], names[0]]) {
+        await press(panel, name);
+        await typeKeys([...'1111', 'Enter']);
+      }
+      expect(letIn.map((args) => (args as { staffId: number }).staffId)).toEqual([12, 4]);
+      await dom.unmount();
+    }
+  });
 });
 
 // A KOT or bill the printer did not take stays in the alerts, long after its

@@ -13,7 +13,7 @@ import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useAction } from '../../shared/ui/action';
 import { useLoad } from '../../shared/useLoad';
-import { averageBill, backupAlert, chipRupees, inboxAge, lockoutEnds } from './headerTools';
+import { averageBill, backupAlert, chipRupees, inboxAge, lockoutEnds, staffAlerts } from './headerTools';
 import './headerTools.css';
 import { usePanel } from './usePanel';
 import type { CustomerNotice, HeaderStatus, PinLockout } from '../../shared/records';
@@ -241,17 +241,11 @@ function customerLabel(customer: CustomerNotice['customers'][number]): string {
   return customer.name.trim() === '' ? customer.phone : `${customer.name} (${customer.phone})`;
 }
 
-/** The sentences of a note, in order; undefined when there are none. */
-function sentences(...parts: Array<string | undefined>): string | undefined {
-  const said = parts.filter((part) => part);
-  return said.length > 0 ? said.join(' ') : undefined;
-}
-
 /** `refresh` reads the status again, once an action changed it. */
 export function AlertsChip({ status, refresh }: { status: HeaderStatus | null; refresh?: () => Promise<void> }) {
   const { t, locale } = useLanguage();
   const run = useAction();
-  const { user, canDo } = useSession();
+  const { user, askApprover } = useSession();
   const { settings } = useSettings();
   const { open, setOpen, root } = usePanel();
   const reachable = usePrinterReachable();
@@ -359,19 +353,18 @@ export function AlertsChip({ status, refresh }: { status: HeaderStatus | null; r
     });
   }
   // Who the restaurant network makes wait for wrong PINs: each alert says until when, and offers the way out that
-  // works now for whoever is at the counter. Someone who may approve others lets them in from here; anyone else is
-  // told who can.
+  // works now. Whoever is at the counter lets them in from here with the PIN of someone who may approve others, typed
+  // in the approval box at the press: the window's sign-in may be someone else's, or from hours ago.
   const lockouts = status?.pinLockouts ?? [];
   const keylessLock = lockouts.find((lockout) => lockout.holder === 'keyless');
   const codesLock = lockouts.find((lockout) => lockout.holder === 'codes');
-  const mayLetIn = canDo('approve');
-  const askWhoMay = mayLetIn ? undefined : t('Ask the owner or a manager to let them in from this alert.');
   const waitEnds = (lockout: PinLockout) => {
     const ends = lockoutEnds(lockout, now, locale);
     return { time: ends.time, left: t(ends.more.text, { n: ends.more.n }) };
   };
   const letIn = (lockout: PinLockout | undefined, name: string): AlertAction[] | undefined => {
-    if (!lockout || !mayLetIn) return undefined;
+    // A holder that had all the wrong PINs a day allows waits whatever the counter does: its note says until when.
+    if (!lockout?.letIn) return undefined;
     const key = `${lockout.holder}-${lockout.staffId ?? ''}`;
     const busy = lettingIn === key;
     return [
@@ -381,9 +374,11 @@ export function AlertsChip({ status, refresh }: { status: HeaderStatus | null; r
         busy,
         primary: true,
         run: async () => {
+          const approval = await askApprover('pin_let_in');
+          if (!approval) return;
           setLettingIn(key);
           try {
-            await run(() => api.letInDevices(lockout.holder, lockout.staffId, user?.id ?? null));
+            await run(() => api.letInDevices(lockout.holder, lockout.staffId, approval));
             await refresh?.();
           } finally {
             setLettingIn(null);
@@ -391,6 +386,23 @@ export function AlertsChip({ status, refresh }: { status: HeaderStatus | null; r
         },
       },
     ];
+  };
+  const keylessNote = (lock: PinLockout) => {
+    const values = { n: lock.addresses, ...waitEnds(lock) };
+    if (lock.addresses > 0) {
+      return lock.letIn
+        ? t("Phones without a key at {n} {n|address|addresses} can't log in until {time} ({left}).", values)
+        : t(
+            "Phones without a key at {n} {n|address|addresses} can't log in until {time} ({left}): they have had all the wrong PINs a day allows, so letting them in can't help before then.",
+            values,
+          );
+    }
+    return lock.letIn
+      ? t("Phones without a key can't log in until {time} ({left}).", values)
+      : t(
+          "Phones without a key can't log in until {time} ({left}): they have had all the wrong PINs a day allows, so letting them in can't help before then.",
+          values,
+        );
   };
   if (status?.manyWrongPins || keylessLock) {
     alerts.push({
@@ -401,25 +413,13 @@ export function AlertsChip({ status, refresh }: { status: HeaderStatus | null; r
       detail: codesLock
         ? t('Someone may be trying to guess staff PINs. Phones already logged in work as usual.')
         : t('Someone may be trying to guess staff PINs. New phones may have to wait before they log in: let them in with the QR code in Waiter app. Phones already logged in work as usual.'),
-      note: keylessLock
-        ? sentences(
-            keylessLock.addresses > 0
-              ? t("Phones without a key at {n} {n|address|addresses} can't log in until {time} ({left}).", {
-                  n: keylessLock.addresses,
-                  ...waitEnds(keylessLock),
-                })
-              : t("Phones without a key can't log in until {time} ({left}).", waitEnds(keylessLock)),
-            askWhoMay,
-          )
-        : undefined,
+      note: keylessLock ? keylessNote(keylessLock) : undefined,
       actions: letIn(keylessLock, t('Let phones without a key in')),
     });
   }
-  const staffLocks = lockouts.filter((lockout) => lockout.holder === 'staff');
-  for (const name of new Set([...(status?.pinGuessingStaff ?? []), ...staffLocks.map((lockout) => lockout.name)])) {
-    const lock = staffLocks.find((lockout) => lockout.name === name);
+  for (const { staffId, name, lockout: lock } of staffAlerts(status?.pinGuessingStaff ?? [], lockouts)) {
     alerts.push({
-      key: `pins-staff-${name}`,
+      key: `pins-staff-${staffId}`,
       icon: <ShieldAlert size={18} aria-hidden />,
       title: t("Wrong PINs from {name}'s phones", { name }),
       // A lock-out says how long they wait below, in place of "may have to wait".
@@ -429,9 +429,14 @@ export function AlertsChip({ status, refresh }: { status: HeaderStatus | null; r
             "Someone may be using a phone or kitchen screen logged in as {name} to guess other staff PINs. {name}'s phones and kitchen screens may have to wait before they log in again.",
             { name },
           ),
-      note: lock
-        ? sentences(t("{name}'s phones and kitchen screens can't log in until {time} ({left}).", { name, ...waitEnds(lock) }), askWhoMay)
-        : undefined,
+      note: !lock
+        ? undefined
+        : lock.letIn
+          ? t("{name}'s phones and kitchen screens can't log in until {time} ({left}).", { name, ...waitEnds(lock) })
+          : t(
+              "{name}'s phones and kitchen screens can't log in until {time} ({left}): they have had all the wrong PINs a day allows, so letting them in can't help before then.",
+              { name, ...waitEnds(lock) },
+            ),
       actions: letIn(lock, t("Let {name}'s phones in", { name })),
     });
   }
@@ -445,7 +450,14 @@ export function AlertsChip({ status, refresh }: { status: HeaderStatus | null; r
         : t(
             'Someone who can see the QR code on this screen may be trying to guess staff PINs. The QR code may let no phone in for a while; phones already logged in work as usual.',
           ),
-      note: codesLock ? sentences(t('The QR code lets no phone in until {time} ({left}).', waitEnds(codesLock)), askWhoMay) : undefined,
+      note: !codesLock
+        ? undefined
+        : codesLock.letIn
+          ? t('The QR code lets no phone in until {time} ({left}).', waitEnds(codesLock))
+          : t(
+              "The QR code lets no phone in until {time} ({left}): it has had all the wrong PINs a day allows, so letting it in can't help before then.",
+              waitEnds(codesLock),
+            ),
       actions: letIn(codesLock, t('Let phones with the QR code in')),
     });
   }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { averageBill, backupAlert, chipRupees, groupHits, inboxAge, moveSelection } from './headerTools';
-import type { SearchHit } from '../../shared/records';
+import { averageBill, backupAlert, chipRupees, groupHits, inboxAge, moveSelection, staffAlerts } from './headerTools';
+import type { PinLockout, SearchHit } from '../../shared/records';
 
 describe('header tools', () => {
   it('shows chip rupees with grouping and without a trailing .00', () => {
@@ -48,6 +48,30 @@ describe('header tools', () => {
       ['owner, unreadable time', 'owner', 'soon', null],
     ];
     for (const [what, role, last, want] of cases) expect(backupAlert(role, last, now), what).toEqual(want);
+  });
+
+  it('gives each staff member one alert of wrong PINs, and two who read alike their numbers', () => {
+    const locked = (staffId: number, name: string): PinLockout => ({ holder: 'staff', staffId, name, seconds: 60, until: '', addresses: 0, letIn: true });
+    const keyless: PinLockout = { holder: 'keyless', staffId: null, name: '', seconds: 60, until: '', addresses: 0, letIn: true };
+    const cases: Array<[string, Parameters<typeof staffAlerts>[0], PinLockout[], Array<[number, string, boolean]>]> = [
+      ['two names', [{ staffId: 4, name: 'Ravi' }, { staffId: 7, name: 'Meera' }], [], [[4, 'Ravi', false], [7, 'Meera', false]]],
+      ['one name twice', [{ staffId: 4, name: 'Ravi' }, { staffId: 12, name: 'Ravi' }], [], [[4, 'Ravi #4', false], [12, 'Ravi #12', false]]],
+      ['case and spaces read alike', [{ staffId: 4, name: 'Ravi' }, { staffId: 12, name: ' ravi' }], [], [[4, 'Ravi #4', false], [12, ' ravi #12', false]]],
+      ['guessing and locked out: one alert with its wait', [{ staffId: 4, name: 'Ravi' }], [locked(4, 'Ravi')], [[4, 'Ravi', true]]],
+      [
+        'locked out only, after those guessing, told apart from one of the same name',
+        [{ staffId: 4, name: 'Ravi' }],
+        [keyless, locked(12, 'Ravi')],
+        [[4, 'Ravi #4', false], [12, 'Ravi #12', true]],
+      ],
+      ['a member no longer on the list', [{ staffId: 9, name: '#9' }, { staffId: 4, name: 'Ravi' }], [], [[9, '#9', false], [4, 'Ravi', false]]],
+      ['nobody', [], [keyless], []],
+    ];
+    for (const [what, guessing, lockouts, want] of cases) {
+      const got = staffAlerts(guessing, lockouts);
+      expect(got.map((alert) => [alert.staffId, alert.name, alert.lockout !== undefined]), what).toEqual(want);
+      for (const alert of got) if (alert.lockout) expect(alert.lockout.staffId, what).toBe(alert.staffId);
+    }
   });
 
   it('groups search hits by kind in a fixed order, and the arrows stop at either end', () => {

@@ -48,6 +48,35 @@ export function lockoutEnds(
   return { time, more };
 }
 
+/** A staff member's alert of wrong PINs: the name it shows, and the member's lock-out when they wait. */
+export interface StaffAlert {
+  staffId: number;
+  name: string;
+  lockout: PinLockout | undefined;
+}
+
+/**
+ * One alert per staff member who sent wrong PINs or waits for them, the guessing first, in the answer's order. Two
+ * shown at once under one name are told apart by their numbers ("Ravi #12"), so the counter, a screen reader and a
+ * browser test each find the one they mean.
+ */
+export function staffAlerts(guessing: HeaderStatus['pinGuessingStaff'], lockouts: readonly PinLockout[]): StaffAlert[] {
+  const members = new Map<number, string>();
+  for (const member of guessing) if (!members.has(member.staffId)) members.set(member.staffId, member.name);
+  for (const lockout of lockouts) {
+    if (lockout.holder === 'staff' && lockout.staffId !== null && !members.has(lockout.staffId)) members.set(lockout.staffId, lockout.name);
+  }
+  // Names that read the same aloud: case and the spaces around them do not tell people apart.
+  const heard = (name: string) => name.trim().toLocaleLowerCase();
+  const named = new Map<string, number>();
+  for (const name of members.values()) named.set(heard(name), (named.get(heard(name)) ?? 0) + 1);
+  return [...members].map(([staffId, name]) => ({
+    staffId,
+    name: (named.get(heard(name)) ?? 0) > 1 ? `${name} #${staffId}` : name,
+    lockout: lockouts.find((lockout) => lockout.holder === 'staff' && lockout.staffId === staffId),
+  }));
+}
+
 const kBackupAgeMs = 26 * 60 * 60 * 1000;
 
 export type BackupAlert = null | { kind: 'none' } | { kind: 'old'; time: string };

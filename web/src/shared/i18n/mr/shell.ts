@@ -85,14 +85,23 @@ export const shell: Dictionary = {
   "{name}'s phones and kitchen screens can't log in until {time} ({left}).":
     '{name} यांचे फोन आणि किचन स्क्रीन {time} पर्यंत लॉग इन करू शकत नाहीत ({left}).',
   'The QR code lets no phone in until {time} ({left}).': 'QR कोड {time} पर्यंत एकाही फोनला आत येऊ देत नाही ({left}).',
+  // A holder that had all the wrong PINs a day allows: nothing at the counter ends its wait.
+  "Phones without a key can't log in until {time} ({left}): they have had all the wrong PINs a day allows, so letting them in can't help before then.":
+    'आधी लॉग इन न केलेले फोन {time} पर्यंत लॉग इन करू शकत नाहीत ({left}): एका दिवसात जितके चुकीचे PIN चालतात तितके सगळे त्यांनी टाकले आहेत, म्हणून तोपर्यंत त्यांना आत घेऊन उपयोग होणार नाही.',
+  "Phones without a key at {n} {n|address|addresses} can't log in until {time} ({left}): they have had all the wrong PINs a day allows, so letting them in can't help before then.":
+    '{n} {n|पत्त्यावरचे|पत्त्यांवरचे} आधी लॉग इन न केलेले फोन {time} पर्यंत लॉग इन करू शकत नाहीत ({left}): एका दिवसात जितके चुकीचे PIN चालतात तितके सगळे त्यांनी टाकले आहेत, म्हणून तोपर्यंत त्यांना आत घेऊन उपयोग होणार नाही.',
+  "{name}'s phones and kitchen screens can't log in until {time} ({left}): they have had all the wrong PINs a day allows, so letting them in can't help before then.":
+    '{name} यांचे फोन आणि किचन स्क्रीन {time} पर्यंत लॉग इन करू शकत नाहीत ({left}): एका दिवसात जितके चुकीचे PIN चालतात तितके सगळे त्यांनी टाकले आहेत, म्हणून तोपर्यंत त्यांना आत घेऊन उपयोग होणार नाही.',
+  "The QR code lets no phone in until {time} ({left}): it has had all the wrong PINs a day allows, so letting it in can't help before then.":
+    'QR कोड {time} पर्यंत एकाही फोनला आत येऊ देत नाही ({left}): एका दिवसात जितके चुकीचे PIN चालतात तितके सगळे त्याच्यावर टाकले गेले आहेत, म्हणून तोपर्यंत त्याने येणाऱ्या फोनना आत घेऊन उपयोग होणार नाही.',
   '{n} more {n|minute|minutes}': 'आणखी {n} {n|मिनिट|मिनिटे}',
   '{n} more {n|hour|hours}': 'आणखी {n} तास',
-  'Ask the owner or a manager to let them in from this alert.': 'त्यांना या सूचनेतून आत घेण्यासाठी मालक किंवा मॅनेजरला सांगा.',
   'Let them in': 'त्यांना आत घ्या',
   'Letting them in…': 'आत घेत आहे…',
   'Let phones without a key in': 'आधी लॉग इन न केलेल्या फोनना आत घ्या',
   "Let {name}'s phones in": '{name} यांच्या फोनना आत घ्या',
   'Let phones with the QR code in': 'QR कोडने येणाऱ्या फोनना आत घ्या',
+  'Let phones in after wrong PINs': 'चुकीच्या PIN नंतर फोनना आत घ्या',
   'Someone who can see the QR code on this screen may be trying to guess staff PINs. The QR code may let no phone in for a while; phones already logged in work as usual.':
     'या स्क्रीनवरचा QR कोड पाहू शकणारे कोणीतरी कर्मचाऱ्यांचे PIN ओळखण्याचा प्रयत्न करत असावे. हा QR कोड काही वेळ कोणत्याही फोनला आत येऊ देणार नाही असे होऊ शकते; आधीच लॉग इन केलेले फोन नेहमीसारखे चालतात.',
   'Backup saved': 'बॅकअप जतन झाला',
