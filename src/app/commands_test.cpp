@@ -335,7 +335,10 @@ TEST_F(Commands, AChangedPinLetsTheMembersDevicesInWhateverElseWaits) {
     }
   }
   int fresh = 0;
-  const auto new_address = [&] { return fmt::format("10.30.{}.{}", 1 + fresh / 200, 1 + fresh++ % 200); };
+  const auto new_address = [&] {
+    ++fresh;
+    return fmt::format("10.30.{}.{}", 1 + fresh / 200, 1 + fresh % 200);
+  };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const Member& m = members[i];
@@ -361,7 +364,9 @@ TEST_F(Commands, AChangedPinLetsTheMembersDevicesInWhateverElseWaits) {
     EXPECT_EQ(signed_in.key, m.key);
     EXPECT_EQ(poll(m.device, m.new_pin, m.key).status, 200);
     EXPECT_EQ(poll(m.device, m.old_pin, m.key).status, 401);
-    if (c.guest) EXPECT_EQ(poll(new_address(), m.new_pin, "").status, 429);
+    if (c.guest) {
+      EXPECT_EQ(poll(new_address(), m.new_pin, "").status, 429);
+    }
     EXPECT_EQ(number(fmt::format("SELECT COUNT(*) FROM audit_log WHERE action = 'pin_let_in' AND id > {} AND "
                                  "user_id = {} AND detail LIKE 'The device keys of {} let in by a change of their "
                                  "PIN: a lock-out with % left ended; the % wrong PINs of the last 24 hours still "
