@@ -604,6 +604,12 @@ bool PinLockout::locked_out(std::string_view holder) {
   return it != entries_.end() && told_until(it->second).has_value();
 }
 
+bool PinLockout::day_spent(std::string_view holder) {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(holder);
+  return it != entries_.end() && day_spent_until(it->second.day, pin_bounds(it->second.of).day).has_value();
+}
+
 bool PinLockout::admission_spent(std::string_view holder) {
   std::lock_guard lock(mutex_);
   if (admission_wrong_.empty() || admission_wrong_ != holder) return false;

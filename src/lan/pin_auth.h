@@ -452,6 +452,9 @@ class PinLockout {
 
   // Whether the holder is locked out now.
   bool locked_out(std::string_view holder);
+  // Whether the holder has had every wrong PIN its day allows: nothing at
+  // the counter ends its wait.
+  bool day_spent(std::string_view holder);
 
   // Whether the admission code of `holder` (admission_holder) is used up:
   // the codes' wrong PINs locked them out, the latest of them sent with it.

@@ -2059,7 +2059,9 @@ TEST_F(PinsOnTheService, ADayLockedOutIsLetInAtTheCounterAndARestartKeepsItSo) {
 // still count, so that within 24 hours no more are judged than the row's
 // `most`, however many let-ins come. Once those are spent the let-in is
 // refused with how long they wait, the alert says nobody can let them in,
-// and a right PIN waits too, until the first of them is a day old.
+// and a right PIN waits too, until the first of them is a day old; but a
+// waiter's phone whose member's day is spent still comes in by the QR code
+// the counter shows, judged against the codes' count.
 TEST_F(PinsOnTheService, LetInsEndWaitsButNeverHandOutMoreThanTheDaysWrongPins) {
   const std::int64_t owner = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Asha'").value_or(-1);
   const std::int64_t ravi = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Ravi'").value_or(-1);
@@ -2125,6 +2127,10 @@ TEST_F(PinsOnTheService, LetInsEndWaitsButNeverHandOutMoreThanTheDaysWrongPins) 
         EXPECT_FALSE(locked->let_in);
         EXPECT_GT(locked->left, 20h);
         EXPECT_TRUE(as_holder("4242").answer.starts_with("429 Too many wrong PINs. Try again in ")) << c.what;
+        // The waiter's phone scans the code the counter shows: it comes in by
+        // the codes, whose day has room.
+        if (c.holder == Holder::MemberKeys)
+          EXPECT_EQ(send(new_address(), "4242", ravis_key + "; " + code()).answer, "200");
       }
       now_ += refused ? 10min : 1s;
     }

@@ -78,17 +78,28 @@ bool LanService::sign_in_ended(std::int64_t staff, std::uint64_t since) const {
 
 Asker LanService::identify(const boost::asio::ip::address& peer, const Request& header) const {
   std::string address = client_ip_text(peer);
+  const auto admitted = [&]() -> std::optional<Asker> {
+    for (const auto& code : {query_value(ssv(header.target()), kAdmitParameter), cookie_value(header, kAdmitCookie)}) {
+      if (code && ctx_.admission->life_left(*code)) {
+        return Asker{Lane::Admitted, admission_holder(*code), address, std::nullopt, std::nullopt};
+      }
+    }
+    return std::nullopt;
+  };
   if (const auto key = cookie_value(header, kDeviceCookie); key && !key->empty()) {
     std::string hash = core::hash_device_key(*key);
     if (const auto staff = ctx_.devices->staff_of(hash)) {
+      // A member who has had every wrong PIN a day allows waits whatever the
+      // counter does; their phone that scanned the code the counter shows
+      // now comes in by it, judged against the codes' count, as a new
+      // phone would.
+      if (ctx_.lockout->day_spent(staff_holder(*staff))) {
+        if (auto by_code = admitted()) return std::move(*by_code);
+      }
       return Asker{Lane::Keyed, staff_holder(*staff), std::move(address), *staff, std::move(hash)};
     }
   }
-  for (const auto& code : {query_value(ssv(header.target()), kAdmitParameter), cookie_value(header, kAdmitCookie)}) {
-    if (code && ctx_.admission->life_left(*code)) {
-      return Asker{Lane::Admitted, admission_holder(*code), std::move(address), std::nullopt, std::nullopt};
-    }
-  }
+  if (auto by_code = admitted()) return std::move(*by_code);
   return Asker::keyless(std::move(address));
 }
 

@@ -161,6 +161,7 @@ describe('the header alerts of who waits for wrong PINs', () => {
         "Phones without a key at 2 addresses can't log in until 10:40 am (40 more minutes): they have had all the wrong PINs a day allows, so letting them in can't help before then.",
       meeraSpent:
         "Meera Kulkarni's phones and kitchen screens can't log in until 10:10 am (10 more minutes): they have had all the wrong PINs a day allows, so letting them in can't help before then.",
+      memberQr: 'To let one of their phones in now, scan the QR code in Waiter app with it.',
       buttons: ['Let phones without a key in', "Let Meera Kulkarni's phones in", 'Let phones with the QR code in'],
       band: 'Let phones in after wrong PINs',
       busy: 'Letting them in…',
@@ -180,6 +181,7 @@ describe('the header alerts of who waits for wrong PINs', () => {
         '2 पत्त्यांवरचे आधी लॉग इन न केलेले फोन 10:40 AM पर्यंत लॉग इन करू शकत नाहीत (आणखी 40 मिनिटे): एका दिवसात जितके चुकीचे PIN चालतात तितके सगळे त्यांनी टाकले आहेत, म्हणून तोपर्यंत त्यांना आत घेऊन उपयोग होणार नाही.',
       meeraSpent:
         'Meera Kulkarni यांचे फोन आणि किचन स्क्रीन 10:10 AM पर्यंत लॉग इन करू शकत नाहीत (आणखी 10 मिनिटे): एका दिवसात जितके चुकीचे PIN चालतात तितके सगळे त्यांनी टाकले आहेत, म्हणून तोपर्यंत त्यांना आत घेऊन उपयोग होणार नाही.',
+      memberQr: 'त्यांचा एखादा फोन आत्ता आत घेण्यासाठी, वेटर ॲपमधील QR कोड त्या फोनने स्कॅन करा.',
       buttons: ['आधी लॉग इन न केलेल्या फोनना आत घ्या', 'Meera Kulkarni यांच्या फोनना आत घ्या', 'QR कोडने येणाऱ्या फोनना आत घ्या'],
       band: 'चुकीच्या PIN नंतर फोनना आत घ्या',
       busy: 'आत घेत आहे…',
@@ -296,31 +298,45 @@ describe('the header alerts of who waits for wrong PINs', () => {
 
     // Nothing at the counter ends the wait of a holder whose day is spent: no button, and the note says until when.
     it(`says when nothing lets them in before a time, with no button (${language})`, async () => {
-      const cases = [
+      const cases: { what: string; status: HeaderStatus; notes: string[]; qrAdvice: boolean; buttons: string[] }[] = [
         {
           what: 'phones without a key and a waiter, with the QR code letting phones in',
           status: { ...guessing, pinGuessingAdmission: false, pinLockouts: [{ ...keyless, letIn: false }, { ...meera, letIn: false }] },
-          notes: [said.keylessSpent, said.meeraSpent],
+          notes: [said.keylessSpent, `${said.meeraSpent} ${said.memberQr}`],
           qrAdvice: true,
+          buttons: [],
+        },
+        {
+          what: 'a waiter while the QR code lets no phone in either',
+          status: { ...guessing, pinGuessingAdmission: true, pinLockouts: [codes, { ...meera, letIn: false }] },
+          notes: [said.meeraSpent],
+          qrAdvice: false,
+          buttons: [said.buttons[2]],
         },
         {
           what: 'the QR code',
           status: { ...guessing, pinGuessingStaff: [], pinLockouts: [{ ...codes, letIn: false }] },
           notes: [said.codesSpent],
           qrAdvice: false,
+          buttons: [],
         },
         {
           what: 'phones without a key at two addresses',
           status: { ...quiet, pinGuessing: true, manyWrongPins: true, pinLockouts: [{ ...keyless, addresses: 2, letIn: false }] },
           notes: [said.addressesSpent],
           qrAdvice: true,
+          buttons: [],
         },
       ];
       for (const c of cases) {
         const panel = await showTo('1111', c.status, language);
         for (const note of c.notes) expect(panel.textContent, c.what).toContain(note);
         expect(panel.textContent.includes(said.qrAdvice), c.what).toBe(c.qrAdvice);
-        expect(panel.querySelector('button'), c.what).toBeNull();
+        expect(panel.textContent.includes(said.memberQr), c.what).toBe(c.notes.some((note) => note.includes(said.memberQr)));
+        expect(
+          [...panel.querySelectorAll('button')].map((button) => button.getAttribute('aria-label') ?? button.textContent),
+          c.what,
+        ).toEqual(c.buttons);
         await dom.unmount();
       }
     });

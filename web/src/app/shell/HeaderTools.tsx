@@ -433,10 +433,14 @@ export function AlertsChip({ status, refresh }: { status: HeaderStatus | null; r
         ? undefined
         : lock.letIn
           ? t("{name}'s phones and kitchen screens can't log in until {time} ({left}).", { name, ...waitEnds(lock) })
-          : t(
-              "{name}'s phones and kitchen screens can't log in until {time} ({left}): they have had all the wrong PINs a day allows, so letting them in can't help before then.",
-              { name, ...waitEnds(lock) },
-            ),
+          : [
+              t(
+                "{name}'s phones and kitchen screens can't log in until {time} ({left}): they have had all the wrong PINs a day allows, so letting them in can't help before then.",
+                { name, ...waitEnds(lock) },
+              ),
+              // Their phone that scans the QR code comes in by it, while the code lets phones in.
+              ...(codesLock ? [] : [t('To let one of their phones in now, scan the QR code in Waiter app with it.')]),
+            ].join(' '),
       actions: letIn(lock, t("Let {name}'s phones in", { name })),
     });
   }

@@ -92,6 +92,8 @@ export const shell: Dictionary = {
     '{n} {n|पत्त्यावरचे|पत्त्यांवरचे} आधी लॉग इन न केलेले फोन {time} पर्यंत लॉग इन करू शकत नाहीत ({left}): एका दिवसात जितके चुकीचे PIN चालतात तितके सगळे त्यांनी टाकले आहेत, म्हणून तोपर्यंत त्यांना आत घेऊन उपयोग होणार नाही.',
   "{name}'s phones and kitchen screens can't log in until {time} ({left}): they have had all the wrong PINs a day allows, so letting them in can't help before then.":
     '{name} यांचे फोन आणि किचन स्क्रीन {time} पर्यंत लॉग इन करू शकत नाहीत ({left}): एका दिवसात जितके चुकीचे PIN चालतात तितके सगळे त्यांनी टाकले आहेत, म्हणून तोपर्यंत त्यांना आत घेऊन उपयोग होणार नाही.',
+  'To let one of their phones in now, scan the QR code in Waiter app with it.':
+    'त्यांचा एखादा फोन आत्ता आत घेण्यासाठी, वेटर ॲपमधील QR कोड त्या फोनने स्कॅन करा.',
   "The QR code lets no phone in until {time} ({left}): it has had all the wrong PINs a day allows, so letting it in can't help before then.":
     'QR कोड {time} पर्यंत एकाही फोनला आत येऊ देत नाही ({left}): एका दिवसात जितके चुकीचे PIN चालतात तितके सगळे त्याच्यावर टाकले गेले आहेत, म्हणून तोपर्यंत त्याने येणाऱ्या फोनना आत घेऊन उपयोग होणार नाही.',
   '{n} more {n|minute|minutes}': 'आणखी {n} {n|मिनिट|मिनिटे}',
