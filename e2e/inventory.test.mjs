@@ -147,7 +147,9 @@ try {
     await vendor.click();
     const edit = dialog('Edit vendor');
     assert((await edit.getByRole('textbox', { name: 'GSTIN' }).inputValue()) === '27ABCDE1234F1Z5', 'the stored GSTIN is shown');
+    // Escape as soon as the dialog shows: it listens from the moment it is drawn, on a busy machine too.
     await page.keyboard.press('Escape');
+    await edit.waitFor({ state: 'detached' });
   });
 
   await step('selling a Sweet Lassi at the counter takes its milk out of stock', async () => {

@@ -1,5 +1,5 @@
 import { X } from 'lucide-react';
-import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useT } from '../i18n/language';
 import { useLatest } from '../useLatest';
 import { handleDialogKey, initialFocus, kCloseMark, topmostModal } from './dialogKeys';
@@ -39,7 +39,9 @@ export function Dialog({
   // Read while drawing, before a field inside with autoFocus takes the focus.
   const [before] = useState(() => document.activeElement as HTMLElement | null);
 
-  useEffect(() => {
+  // Listens from the moment the dialog is drawn: a key pressed as soon as it shows (Escape by a quick hand) is
+  // never lost to a busy machine that has not yet run the effects after the paint.
+  useLayoutEffect(() => {
     const dialog = box.current;
     if (!dialog) return;
     const onKey = (event: KeyboardEvent) => {
@@ -47,16 +49,21 @@ export function Dialog({
       handleDialogKey(dialog, event, () => close.current());
     };
     window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [close]);
+
+  useEffect(() => {
+    const dialog = box.current;
+    if (!dialog) return;
     const frame = requestAnimationFrame(() => {
       if (dialog.contains(document.activeElement)) return;
       initialFocus(dialog)?.focus();
     });
     return () => {
-      window.removeEventListener('keydown', onKey);
       cancelAnimationFrame(frame);
       if (before && before.isConnected) before.focus();
     };
-  }, [before, close]);
+  }, [before]);
 
   return (
     <div
