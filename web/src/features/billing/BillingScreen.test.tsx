@@ -91,8 +91,11 @@ function answer(command: string, args: Record<string, unknown>): unknown {
       return [{ id: 1, name: 'Drinks', sort: 0, active: 1, printerId: null }];
     case 'crud_list':
       return args.table === 'printers' ? stations : args.table === 'coupons' ? coupons : [];
-    case 'list_areas':
     case 'list_tables':
+      return [{ id: 8, name: '8', areaId: null }];
+    case 'table_status':
+      return [];
+    case 'list_areas':
     case 'list_users':
     case 'table_orders':
       return [];
@@ -493,6 +496,32 @@ describe('billing screen', () => {
   it('opens the drawer only for cash actually taken', () => {
     expect(takesCash([{ mode: 'cash', amount: 0 }, { mode: 'upi', amount: 50000 }])).toBe(false);
     expect(takesCash([{ mode: 'loyalty', amount: 1000 }, { mode: 'cash', amount: 4000 }])).toBe(true);
+  });
+});
+
+// A printed bill is the guest's paper: moved as it stands, it stays printed unless the program finds the move
+// changed its figures; a change typed before the move is saved first, which makes it a running bill again.
+describe('moving a printed bill to another table', () => {
+  it.each([
+    ['nobody changed it: moved as it stands', false, 0],
+    ['a dish was added: saved first', true, 1],
+  ])('%s', async (_, changed, saves) => {
+    stored = order({ status: 'printed', billNo: 'B-7' });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    if (changed) await act(async () => button('One more Paneer Tikka').click());
+    await act(async () => button('Move table').click());
+    await settle();
+    const dialog = dialogNamed('Move to table');
+    const table = field<HTMLSelectElement>('Table', dialog);
+    await act(async () => {
+      table.value = '8';
+      table.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    await act(async () => button('Move', dialog).click());
+    await settle();
+    expect(sent('save_order')).toHaveLength(saves);
+    expect(sent('move_order').map((call) => call.args)).toEqual([{ orderId: 12, tableId: 8 }]);
+    expect(navigated).toEqual([{ page: 'floor' }]);
   });
 });
 

@@ -311,12 +311,13 @@ export function cartChanged(loaded: Order | null, cart: readonly CartLine[], pre
 }
 
 /**
- * Whether a printed bill can be settled as it stands, without a save: the
- * bill is unchanged and so is everything typed around it. A customer entered
- * after printing (for a credit bill or for points) must reach the order first,
- * or the settlement would go without him.
+ * Whether a printed bill stands as printed, so that it is settled or moved
+ * without a save (a save makes it a running bill again): the bill is
+ * unchanged and so is everything typed around it. A customer entered after
+ * printing (for a credit bill or for points) must reach the order first, or
+ * the settlement would go without him.
  */
-export function settlesAsPrinted(
+export function standsAsPrinted(
   loaded: Order | null,
   cart: readonly CartLine[],
   previewTotal: number,
