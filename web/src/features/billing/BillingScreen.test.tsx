@@ -525,6 +525,40 @@ describe('moving a printed bill to another table', () => {
   });
 });
 
+// However it is opened (its table, the inbox, the order detail), a paid bill shows how it was paid, and
+// nothing on it can be chosen or changed.
+describe('a paid bill', () => {
+  const checkedModes = () =>
+    within(screen.getByRole('radiogroup', { name: 'Payment mode' }))
+      .queryAllByRole('radio', { checked: true })
+      .map((radio) => radio.parentElement?.textContent);
+  const paidBy = () => screen.queryByText(/^Paid by:/)?.textContent ?? null;
+
+  it.each([
+    ['UPI', { paymentMode: 'upi', payments: [{ mode: 'upi', amount: 20000 }] }, ['UPI'], null],
+    ['card', { paymentMode: 'card', payments: [{ mode: 'card', amount: 20000 }] }, ['Card'], null],
+    [
+      'cash and UPI',
+      { paymentMode: 'part', payments: [{ mode: 'cash', amount: 5000 }, { mode: 'upi', amount: 15000 }] },
+      ['Part'],
+      'Paid by: Cash ₹50.00, UPI ₹150.00',
+    ],
+    ['points alone', { paymentMode: 'loyalty', payments: [{ mode: 'loyalty', amount: 20000 }] }, [], 'Paid by: Points ₹200.00'],
+    ['credit', { paymentMode: 'credit', isCredit: true, payments: [] }, ['Credit'], null],
+  ] as const)('paid by %s shows it', async (_, paid, checked, line) => {
+    stored = order({ status: 'paid', billNo: 'B-7', ...paid, payments: [...paid.payments] });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    expect(checkedModes()).toEqual(checked);
+    expect(paidBy()).toBe(line);
+    expect(screen.getAllByRole('radio').every((radio) => (radio as HTMLInputElement).disabled)).toBe(true);
+    for (const name of ['One more Paneer Tikka', 'One less Paneer Tikka']) expect(button(name).disabled).toBe(true);
+    // The keys of the modes choose nothing either.
+    await payMode('1');
+    await settle();
+    expect(checkedModes()).toEqual(checked);
+  });
+});
+
 // Two counter windows on one bill: this one adds a Lassi and has not saved it
 // when the other settles, cancels or merges the bill. Whichever way this one
 // then saves or leaves, it leaves the closed bill, for where the cashier was
