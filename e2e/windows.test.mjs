@@ -257,7 +257,7 @@ try {
     });
   }
 
-  await step("Suresh's phone orders for T2, A settles it, B opens it from its inbox: paid, + and − change nothing, nothing is saved", async () => {
+  await step("Suresh's phone orders for T2, A settles it by UPI, B opens it from its inbox: paid by UPI, + and − change nothing, nothing is saved", async () => {
     const sent = await phoneCall(
       'POST',
       '/api/order',
@@ -271,26 +271,35 @@ try {
     // The entry has come when the bell counts it.
     await bell.getByText('1', { exact: true }).waitFor();
     await a.openTable('T2');
+    await a.page.getByRole('radio', { name: 'UPI' }).check();
     await a.page.getByRole('button', { name: /^Save & Settle/ }).click();
     await a.toasts.getByText(/^Bill .+ settled$/).first().waitFor();
     await a.onFloor();
     const settled = await call('get_order', { id: sent.id });
-    assert(settled.status === 'paid', `A settled it: ${settled.status}`);
+    assert(settled.status === 'paid' && settled.paymentMode === 'upi', `A settled it by UPI: ${settled.status} ${settled.paymentMode}`);
 
     const saves = [];
     const onRequest = (request) => {
       if (/\/ipc\/(save_order|settle_order|print_bill|send_kot)$/.test(request.url())) saves.push(request.url());
     };
     b.page.on('request', onRequest);
-    /** B opens T2 from its inbox and finds it paid, in the page's language. */
-    const openFromInbox = async (paid) => {
+    /**
+     * B opens T2 from its inbox and finds it paid, in the page's language: by UPI, the one way checked, and no
+     * way to choose another.
+     */
+    const openFromInbox = async ({ paid, modes, cash }) => {
       await bell.click();
       await b.page.getByRole('dialog', { name: /^(From waiter phones|वेटरच्या फोनवरून)$/ }).getByRole('button', { name: /T2/ }).click();
       await b.search.waitFor();
       await b.page.getByRole('complementary').getByText(paid, { exact: true }).waitFor();
+      const choices = b.page.getByRole('radiogroup', { name: modes });
+      assert(await choices.getByRole('radio', { name: 'UPI' }).isChecked(), 'UPI is checked');
+      assert(!(await choices.getByRole('radio', { name: cash }).isChecked()), `${cash} is not checked`);
+      assert((await choices.getByRole('radio', { checked: true }).count()) === 1, 'one way checked');
+      for (const radio of await choices.getByRole('radio').all()) assert(await radio.isDisabled(), 'no way can be chosen');
     };
     try {
-      await openFromInbox('Paid');
+      await openFromInbox({ paid: 'Paid', modes: 'Payment mode', cash: 'Cash' });
       const bill = b.page.getByRole('complementary');
       const naans = b.cartLine('Butter Naan');
       const total = bill.getByText(/^₹/).last();
@@ -324,7 +333,7 @@ try {
       await b.banner.getByRole('button', { name: /Owner/ }).click();
       await b.page.getByRole('menu').getByRole('button', { name: 'मराठी' }).click();
       await b.banner.getByRole('button', { name: 'टेबल्स', exact: true }).waitFor();
-      await openFromInbox('भरलेले');
+      await openFromInbox({ paid: 'भरलेले', modes: 'पेमेंटची पद्धत', cash: 'रोख' });
       await b.shoot('windows-settled-from-inbox-mr.png');
       await b.page.getByRole('button', { name: 'टेबल्सकडे परत (कार्ट जतन राहते)' }).click();
       await b.banner.getByRole('button', { name: /Owner/ }).click();

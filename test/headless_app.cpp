@@ -372,15 +372,29 @@ base::Status HeadlessProcess::spawn(const std::filesystem::path& binary, const s
   } else {
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   }
+  // Started as a shell starts it: with SIGPIPE's default, whatever this
+  // test's own runner does with the signal.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
   // Found on the PATH when it is a tool that starts the program.
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
+  if (stderr_reader_closed_) {
+    close(err[0]);
+    err[0] = -1;
+  }
   if (rc != 0) {
     close(out[0]);
-    close(err[0]);
+    if (err[0] >= 0) close(err[0]);
     return base::fail(fmt::format("cannot start {}: {}", args.front(), std::strerror(rc)));
   }
   pid_ = pid;

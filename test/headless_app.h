@@ -113,6 +113,11 @@ class HeadlessProcess {
   // say) from the next start on, rather than reading it.
   void send_stderr_to(std::filesystem::path file) { stderr_file_ = std::move(file); }
 
+  // Gives the program's standard error, from the next start on, a pipe whose
+  // reader has gone: its reading end is closed as the program starts, as a
+  // launcher that stopped reading leaves it.
+  void close_stderr_reader() { stderr_reader_closed_ = true; }
+
   // Starts `binary --headless` with LUMVARO_DATA_DIR=data_dir and `extra_env`
   // on top of this process's environment, then waits up to 10 s for the
   // address line on its standard output. On failure the error names what
@@ -160,6 +165,7 @@ class HeadlessProcess {
   pid_t pid_ = -1;
   std::chrono::seconds start_patience_{10};
   std::optional<std::filesystem::path> stderr_file_;
+  bool stderr_reader_closed_ = false;
   std::optional<int> exit_status_;
   std::uint16_t port_ = 0;
   std::string token_;

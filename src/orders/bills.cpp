@@ -18,6 +18,7 @@ constexpr auto kMarkPrintedSql = core::sql_join(
     "UPDATE orders SET status='printed', print_count = print_count + 1, revision = revision + 1 "
     "WHERE id=?1 AND status IN ",
     core::kOpenOrderStatuses);
+constexpr const char* kReopenSql = "UPDATE orders SET status='running' WHERE id=?1 AND status='printed'";
 // A reprint counts the copies; it changes what devices hold only when it
 // takes off a coupon the bill no longer reaches.
 constexpr const char* kCountReprintSql = "UPDATE orders SET print_count = print_count + 1 WHERE id=?1";
@@ -42,6 +43,10 @@ base::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id
     TRY(tx.commit());
   }
   return load_order(conn, order_id);
+}
+
+base::Status reopen_printed_bill(db::Connection& conn, std::int64_t order_id) {
+  return db::execute(conn, kReopenSql, order_id);
 }
 
 base::Result<core::RawJson> print_bill(db::Connection& conn, std::int64_t order_id) {

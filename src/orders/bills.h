@@ -24,6 +24,15 @@ namespace orders {
 // taken, so a cancelled or merged order never uses up an invoice number.
 base::Result<Order> print_order_bill(db::Connection& conn, std::int64_t order_id);
 
+// A printed bill is the paper in the guest's hand, and is settled as that
+// paper shows it. A change after which the bill may no longer be what the
+// paper shows (a save, a merge, a move that changed its figures) makes it a
+// running bill again, to be printed before it is settled; its bill number
+// stays. A running order stays as it is. The caller holds the database lock,
+// inside the change's transaction, and raises the order's revision with the
+// change.
+base::Status reopen_printed_bill(db::Connection& conn, std::int64_t order_id);
+
 // print_order_bill's order as the command answers it.
 base::Result<core::RawJson> print_bill(db::Connection& conn, std::int64_t order_id);
 // Counts a duplicate print of any order, settled ones included. The

@@ -24,6 +24,8 @@ constexpr const char* kBillLinesSql =
 constexpr const char* kWriteBillSql =
     "UPDATE orders SET subtotal = ?1, discount_amount = ?2, service_charge = ?3, tax_amount = ?4, "
     "round_off = ?5, total = ?6 WHERE id = ?7";
+constexpr const char* kReadBillSql =
+    "SELECT subtotal, discount_amount, service_charge, tax_amount, round_off, total FROM orders WHERE id = ?1";
 
 }  // namespace
 
@@ -150,6 +152,18 @@ base::Result<BillTotals> recalc_order(db::Connection& conn, std::int64_t order_i
   TRY(db::execute(conn, kWriteBillSql, totals.subtotal, totals.discount_amount, totals.service_charge,
                   totals.tax_amount, totals.round_off, totals.total, order_id));
   return totals;
+}
+
+base::Result<BillTotals> stored_bill(db::Connection& conn, std::int64_t order_id) {
+  auto stored = TRY(db::query_optional_row(
+      conn, kReadBillSql,
+      [](db::Statement& s) -> base::Result<BillTotals> {
+        return BillTotals{TRY(s.get_int64(0)), TRY(s.get_int64(1)), TRY(s.get_int64(2)),
+                          TRY(s.get_int64(3)), TRY(s.get_int64(4)), TRY(s.get_int64(5))};
+      },
+      order_id));
+  if (!stored) return base::not_found("Order", order_id);
+  return *stored;
 }
 
 }  // namespace orders

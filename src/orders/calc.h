@@ -71,4 +71,9 @@ base::Result<BillTotals> compute_bill(const BillInput& input);
 // was not found."
 base::Result<BillTotals> recalc_order(db::Connection& conn, std::int64_t order_id);
 
+// The six figures the bill calculation last wrote for the order: what a bill
+// printed since shows. The caller holds the database lock; an unknown id
+// fails with "Order {id} was not found."
+base::Result<BillTotals> stored_bill(db::Connection& conn, std::int64_t order_id);
+
 }  // namespace orders

@@ -9,6 +9,7 @@
 #include "core/number.h"
 #include "core/sql_text.h"
 
+#include "orders/bills.h"
 #include "orders/calc.h"
 #include "orders/coupon_minimum.h"
 #include "orders/holdings.h"
@@ -33,8 +34,7 @@ constexpr const char* kMoveLinesSql = "UPDATE order_items SET order_id = ?1 WHER
 constexpr const char* kMoveKotsSql = "UPDATE kots SET order_id = ?1 WHERE order_id = ?2";
 constexpr const char* kRetireMergedSql =
     "UPDATE orders SET status = 'merged', cancel_reason = ?1, total = 0, revision = revision + 1 WHERE id = ?2";
-constexpr const char* kMergeTargetSql =
-    "UPDATE orders SET pax = ?1, status = 'running', revision = revision + 1 WHERE id = ?2";
+constexpr const char* kMergeTargetSql = "UPDATE orders SET pax = ?1, revision = revision + 1 WHERE id = ?2";
 
 constexpr const char* kOrderQtysSql = "SELECT qty FROM order_items WHERE order_id = ?1 ORDER BY id";
 // Everything else of the new bill takes the column defaults: running, no
@@ -93,15 +93,21 @@ base::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, st
     return base::fail("That table is not free. Use Merge to combine tables.");
   }
   TRY(require_open(current->status));
+  // The bill is never left moved with figures its paper does not show.
+  auto tx = TRY(db::Transaction::begin(conn));
+  const BillTotals before = TRY(stored_bill(conn, order_id));
   if (current->table_id) {
     // Everyone open at the source table moves together.
     TRY(db::execute(conn, kMoveTableSql, table_id, *current->table_id));
   } else {
     TRY(db::execute(conn, kMoveOneSql, table_id, order_id));
   }
-  // A pick-up or delivery order that became dine-in now bears the service charge.
-  TRY(recalc_order(conn, order_id));
-  return {};
+  // A pick-up or delivery order that became dine-in now bears the service
+  // charge, and a dine-in bill the service charge set now: a printed bill
+  // whose figures changed is printed again before it is settled. One whose
+  // figures stand is still the guest's paper, whatever table it names.
+  if (TRY(recalc_order(conn, order_id)) != before) TRY(reopen_printed_bill(conn, order_id));
+  return tx.commit();
 }
 
 base::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id, std::int64_t into_id) {
@@ -115,8 +121,9 @@ base::Result<Order> merge_order_into(db::Connection& conn, std::int64_t from_id,
     TRY(db::execute(conn, kMoveKotsSql, into_id, from_id));
     TRY(db::execute(conn, kRetireMergedSql, fmt::format("{}{}", core::kMergedIntoReason, into_id), from_id));
     const std::int64_t pax = TRY(core::Paise(into.pax).plus(from.pax, kNumbersTooLarge));
-    // A printed target has new lines now and must be printed again.
     TRY(db::execute(conn, kMergeTargetSql, pax, into_id));
+    // A printed target has new lines now and must be printed again.
+    TRY(reopen_printed_bill(conn, into_id));
     TRY(recalc_order(conn, into_id));
     TRY(drop_unmet_coupon(conn, into_id, CouponCheck::Changed));
     TRY(tx.commit());

@@ -16,9 +16,12 @@
 namespace orders {
 
 // Moves the open orders of the order's table (or the one table-less order) to
-// a free table as dine-in orders, statement by statement, and recalculates the
-// order. An order that is no longer open is refused with "Order is already
-// {status}." so that a settled bill is never recomputed away from its
+// a free table as dine-in orders and recalculates the order, in one
+// transaction. A printed bill whose figures the move changed (a takeaway
+// that now bears the service charge, a service charge changed since the
+// print) is running again (reopen_printed_bill); one whose figures stand
+// stays printed. An order that is no longer open is refused with "Order is
+// already {status}." so that a settled bill is never recomputed away from its
 // payments. The caller holds the database lock.
 base::Status move_order_to_table(db::Connection& conn, std::int64_t order_id, std::int64_t table_id);
 

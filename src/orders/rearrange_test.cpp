@@ -179,6 +179,50 @@ TEST_F(Rearrange, AMovedTakeawayBecomesDineInWithServiceCharge) {
   EXPECT_EQ(moved["total"], 11600);
 }
 
+// The guest holds the printed bill and pays what it shows. A move that
+// changes its figures makes it a running bill, printed again before it is
+// settled; a move that changes none leaves it printed, whatever table the
+// paper names. The figures: a ₹780 thali at 5 % GST, with 10 % service at
+// tables when it was printed.
+TEST_F(Rearrange, AMoveThatChangesAPrintedBillMakesItRunningAgain) {
+  struct Case {
+    const char* name;
+    const char* order_type;
+    const char* from;             // the table it was printed at, if any
+    const char* to;               // the table it moves to
+    const char* service_at_move;  // the service charge when it moves
+    const char* status;
+    std::int64_t total;
+  };
+  const Case cases[] = {
+      {"a takeaway printed at 819 now bears the service charge", "takeaway", nullptr, "T3", "10", "running", 90100},
+      {"a dine-in bill moved with the same charges", "dine_in", "T4", "T5", "10", "printed", 90100},
+      {"a dine-in bill whose service charge changed since its print", "dine_in", "T6", "T7", "5", "running", 86000},
+  };
+  const auto table = [&](const char* name) {
+    return std::stoll(rows("SELECT id FROM dining_tables WHERE name = ?1", name));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_setting("service_charge_percent", "10");
+    json input = {{"orderType", c.order_type}, {"items", {line("Thali", 78000, 1)}}};
+    if (c.from) input["tableId"] = table(c.from);
+    const std::int64_t id = save(input)["id"];
+    const auto printed = json::parse(call("print_bill", fmt::format(R"({{"orderId":{}}})", id)));
+    ASSERT_EQ(printed["status"], "printed");
+    ASSERT_EQ(printed["total"], c.from ? 90100 : 81900);
+
+    set_setting("service_charge_percent", c.service_at_move);
+    ASSERT_EQ(call("move_order", move_args(id, table(c.to))), "null");
+    const auto moved = json::parse(call("get_order", fmt::format(R"({{"id":{}}})", id)));
+    EXPECT_EQ(moved["tableId"], table(c.to));
+    EXPECT_EQ(moved["status"], std::string(c.status));
+    EXPECT_EQ(moved["total"], c.total);
+    EXPECT_EQ(moved["billNo"], printed["billNo"]);
+    EXPECT_GT(moved["revision"], printed["revision"]);
+  }
+}
+
 TEST_F(Rearrange, AClosedOrderIsNeverMoved) {
   for (const char* status : {"paid", "cancelled", "merged"}) {
     const auto with_table = add_order(status, t1());

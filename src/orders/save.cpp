@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "core/open_order.h"
 #include "core/number.h"
+#include "orders/bills.h"
 #include "orders/calc.h"
 #include "orders/coupon_minimum.h"
 #include "orders/line_count.h"
@@ -34,7 +35,7 @@ constexpr const char* kUpdateOrderSql =
     "UPDATE orders SET order_type = ?1, table_id = ?2, customer_name = ?3, customer_phone = ?4, "
     "customer_address = ?5, pax = ?6, note = ?7, discount_type = ?8, discount_value = ?9, coupon_code = ?10, "
     "packing_charge = ?11, delivery_charge = ?12, tip = ?13, waiter_id = COALESCE(?14, waiter_id), "
-    "customer_id = ?15, status = 'running', revision = revision + 1 WHERE id = ?16";
+    "customer_id = ?15, revision = revision + 1 WHERE id = ?16";
 constexpr const char* kInsertOrderSql =
     "INSERT INTO orders (order_type, table_id, customer_name, customer_phone, customer_address, pax, note, "
     "discount_type, discount_value, coupon_code, packing_charge, delivery_charge, tip, waiter_id, customer_id, "
@@ -76,6 +77,8 @@ base::Result<std::int64_t> write_order_row(db::Connection& conn, const OrderInpu
     TRY(db::execute(conn, kUpdateOrderSql, in.order_type, in.table_id, in.customer_name, in.customer_phone,
                     in.customer_address, in.pax, in.note, in.discount_type, in.discount_value, in.coupon_code,
                     in.packing_charge, in.delivery_charge, in.tip, in.waiter_id, customer_id, *in.id));
+    // Whatever the save changed, the guest's paper may no longer show the bill.
+    TRY(reopen_printed_bill(conn, *in.id));
     return *in.id;
   }
   if (in.table_id && TRY(core::table_is_taken(conn, *in.table_id))) return base::conflict(std::string(kTableTakenText));

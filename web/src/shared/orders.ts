@@ -2,7 +2,8 @@
 // the sums of a line. The records themselves are in records.ts.
 
 import type { Values } from './i18n/translate';
-import type { Addon, Order, OrderStatus, OrderType } from './records';
+import { formatMoney } from './money';
+import type { Addon, Order, OrderStatus, OrderType, Payment } from './records';
 
 export const orderTypes = ['dine_in', 'takeaway', 'delivery'] as const satisfies readonly OrderType[];
 
@@ -60,6 +61,22 @@ export function orderLabel(order: Pick<Order, 'id' | 'orderType' | 'tableName'>,
 
 export function payModeLabel(mode: string): string {
   return payModeLabels[mode] ?? mode;
+}
+
+/**
+ * How a settled bill was settled: "nc", "credit", or the mode its payments
+ * were stored under ("cash", "card", "upi", "other", "loyalty", or "part" for
+ * more than one payment); null for a bill never settled.
+ */
+export function settledAs(order: { isNc: number | boolean; isCredit: number | boolean; paymentMode?: string | null }): string | null {
+  if (isOn(order.isNc)) return 'nc';
+  if (isOn(order.isCredit)) return 'credit';
+  return order.paymentMode || null;
+}
+
+/** The payments of a bill, each its mode and amount, in the words of `t`: "Cash ₹300.00, UPI ₹200.00". */
+export function paymentsText(payments: readonly Payment[], t: (text: string) => string): string {
+  return payments.map((p) => `${t(payModeLabel(p.mode))} ${formatMoney(p.amount)}`).join(', ');
 }
 
 interface Named {

@@ -91,8 +91,11 @@ function answer(command: string, args: Record<string, unknown>): unknown {
       return [{ id: 1, name: 'Drinks', sort: 0, active: 1, printerId: null }];
     case 'crud_list':
       return args.table === 'printers' ? stations : args.table === 'coupons' ? coupons : [];
-    case 'list_areas':
     case 'list_tables':
+      return [{ id: 8, name: '8', areaId: null }];
+    case 'table_status':
+      return [];
+    case 'list_areas':
     case 'list_users':
     case 'table_orders':
       return [];
@@ -493,6 +496,66 @@ describe('billing screen', () => {
   it('opens the drawer only for cash actually taken', () => {
     expect(takesCash([{ mode: 'cash', amount: 0 }, { mode: 'upi', amount: 50000 }])).toBe(false);
     expect(takesCash([{ mode: 'loyalty', amount: 1000 }, { mode: 'cash', amount: 4000 }])).toBe(true);
+  });
+});
+
+// A printed bill is the guest's paper: moved as it stands, it stays printed unless the program finds the move
+// changed its figures; a change typed before the move is saved first, which makes it a running bill again.
+describe('moving a printed bill to another table', () => {
+  it.each([
+    ['nobody changed it: moved as it stands', false, 0],
+    ['a dish was added: saved first', true, 1],
+  ])('%s', async (_, changed, saves) => {
+    stored = order({ status: 'printed', billNo: 'B-7' });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    if (changed) await act(async () => button('One more Paneer Tikka').click());
+    await act(async () => button('Move table').click());
+    await settle();
+    const dialog = dialogNamed('Move to table');
+    const table = field<HTMLSelectElement>('Table', dialog);
+    await act(async () => {
+      table.value = '8';
+      table.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    await act(async () => button('Move', dialog).click());
+    await settle();
+    expect(sent('save_order')).toHaveLength(saves);
+    expect(sent('move_order').map((call) => call.args)).toEqual([{ orderId: 12, tableId: 8 }]);
+    expect(navigated).toEqual([{ page: 'floor' }]);
+  });
+});
+
+// However it is opened (its table, the inbox, the order detail), a paid bill shows how it was paid, and
+// nothing on it can be chosen or changed.
+describe('a paid bill', () => {
+  const checkedModes = () =>
+    within(screen.getByRole('radiogroup', { name: 'Payment mode' }))
+      .queryAllByRole('radio', { checked: true })
+      .map((radio) => radio.parentElement?.textContent);
+  const paidBy = () => screen.queryByText(/^Paid by:/)?.textContent ?? null;
+
+  it.each([
+    ['UPI', { paymentMode: 'upi', payments: [{ mode: 'upi', amount: 20000 }] }, ['UPI'], null],
+    ['card', { paymentMode: 'card', payments: [{ mode: 'card', amount: 20000 }] }, ['Card'], null],
+    [
+      'cash and UPI',
+      { paymentMode: 'part', payments: [{ mode: 'cash', amount: 5000 }, { mode: 'upi', amount: 15000 }] },
+      ['Part'],
+      'Paid by: Cash ₹50.00, UPI ₹150.00',
+    ],
+    ['points alone', { paymentMode: 'loyalty', payments: [{ mode: 'loyalty', amount: 20000 }] }, [], 'Paid by: Points ₹200.00'],
+    ['credit', { paymentMode: 'credit', isCredit: true, payments: [] }, ['Credit'], null],
+  ] as const)('paid by %s shows it', async (_, paid, checked, line) => {
+    stored = order({ status: 'paid', billNo: 'B-7', ...paid, payments: [...paid.payments] });
+    await open({ page: 'billing', orderId: 12, tableId: 3, tableName: '5' });
+    expect(checkedModes()).toEqual(checked);
+    expect(paidBy()).toBe(line);
+    expect(screen.getAllByRole('radio').every((radio) => (radio as HTMLInputElement).disabled)).toBe(true);
+    for (const name of ['One more Paneer Tikka', 'One less Paneer Tikka']) expect(button(name).disabled).toBe(true);
+    // The keys of the modes choose nothing either.
+    await payMode('1');
+    await settle();
+    expect(checkedModes()).toEqual(checked);
   });
 });
 

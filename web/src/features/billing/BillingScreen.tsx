@@ -11,6 +11,7 @@ import { useUnprinted } from '../../shared/print/UnprintedProvider';
 import { useSession } from '../../shared/session';
 import { useFeatures, useSettings } from '../../shared/settings';
 import { useToast } from '../../shared/ui/toast';
+import { paymentsText } from '../../shared/orders';
 import { useLatest } from '../../shared/useLatest';
 import { billingActions, type OpenDialog, type Snapshot } from './actions';
 import { BillingDialogs } from './BillingDialogs';
@@ -20,7 +21,7 @@ import { newDraft, takesChanges } from './draft';
 import { billingKeys, payModes, reservesBillingKey, typesIntoSearch, type BillingCommand } from './keys';
 import { loyaltyValues, redemption } from './loyalty';
 import { MenuPanel } from './MenuPanel';
-import { areaPrice, hasUnsentLines, newLineKey, previewBill, selectedLine, setQtyStep } from './model';
+import { areaPrice, hasUnsentLines, newLineKey, paidWith, previewBill, selectedLine, setQtyStep } from './model';
 import { OrderHeader } from './OrderHeader';
 import { initialScreen, screenReducer, type ScreenEvent } from './screen';
 import { Totals } from './Totals';
@@ -51,6 +52,9 @@ export function BillingScreen({ view }: { view: View }) {
   // nothing on it can be changed, and its buttons wait as while an action runs, until the screen leaves.
   const closed = !takesChanges(draft);
   const busy = state.busy || closed;
+  // A closed bill shows how it was paid, not the mode this screen would pay it with.
+  const paid = closed && loaded ? paidWith(loaded) : null;
+  const shownPayMode = paid ? paid.mode : payMode;
 
   const canSettle = session.level('settle') !== 'deny';
   const canDiscount = session.level('discount') !== 'deny';
@@ -316,25 +320,32 @@ export function BillingScreen({ view }: { view: View }) {
           onCharges={() => setDialog({ kind: 'charges' })}
         />
         {canSettle ? (
-          <div className="bill-pay-modes" role="radiogroup" aria-label={t('Payment mode')}>
-            {payModes.map(({ mode, label, key }) => (
-              <label key={mode} className={payMode === mode ? 'bill-pay-mode bill-pay-mode-on' : 'bill-pay-mode'} title={key}>
-                <input
-                  type="radio"
-                  name="pay-mode"
-                  checked={payMode === mode}
-                  disabled={closed}
-                  onChange={() => send({ type: 'payModeChosen', mode })}
-                />
-                {t(label)}
-              </label>
-            ))}
-            {orderType === 'dine_in' ? (
-              <button type="button" className="bill-pay-tip" disabled={closed} onClick={() => setDialog({ kind: 'charges' })}>
-                {t('+ Tip')}
-              </button>
+          <>
+            <div className="bill-pay-modes" role="radiogroup" aria-label={t('Payment mode')}>
+              {payModes.map(({ mode, label, key }) => (
+                <label key={mode} className={shownPayMode === mode ? 'bill-pay-mode bill-pay-mode-on' : 'bill-pay-mode'} title={key}>
+                  <input
+                    type="radio"
+                    name="pay-mode"
+                    checked={shownPayMode === mode}
+                    disabled={closed}
+                    onChange={() => send({ type: 'payModeChosen', mode })}
+                  />
+                  {t(label)}
+                </label>
+              ))}
+              {orderType === 'dine_in' ? (
+                <button type="button" className="bill-pay-tip" disabled={closed} onClick={() => setDialog({ kind: 'charges' })}>
+                  {t('+ Tip')}
+                </button>
+              ) : null}
+            </div>
+            {paid && paid.payments.length > 0 ? (
+              <p className="bill-paid-by">
+                {t('Paid by')}: {paymentsText(paid.payments, t)}
+              </p>
             ) : null}
-          </div>
+          </>
         ) : null}
         <div className="bill-cart-actions">
           {features.kot ? (

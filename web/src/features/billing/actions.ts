@@ -15,7 +15,7 @@ import type { Approval, Kot, Order, OrderSummary, OrderType, Payment, Printer, S
 import type { Session } from '../../shared/session';
 import type { ShowToast } from '../../shared/ui/toast';
 import { withPoints, type Redemption } from './loyalty';
-import { settlesAsPrinted, type BillPreview, type Translate } from './model';
+import { standsAsPrinted, type BillPreview, type Translate } from './model';
 import { splitLines, type Chosen } from './split';
 import type { DraftEvent } from './draft';
 import type { ApprovedDiscount, CartLine, Charges, CustomerFields, Discount, PayMode } from './types';
@@ -240,6 +240,16 @@ export function billingActions(ctx: ActionContext) {
     });
 
   /**
+   * The order an action works on: a printed bill nobody changed as it stands (the guest holds it, and a save
+   * would make it a running bill again), any other saved first.
+   */
+  const storedAsItStands = async (): Promise<{ order: Order; asPrinted: boolean }> => {
+    const s = now();
+    if (s.loaded && standsAsPrinted(s.loaded, s.cart, s.preview.total, s.charges.tip, s.customer)) return { order: s.loaded, asPrinted: true };
+    return { order: await saveCart(), asPrinted: false };
+  };
+
+  /**
    * The settled order, even when its bill then fails to print: the settlement
    * stays, and settling again could only be refused. From the settlement on
    * nothing stops the action: a bill that did not print is told, and the
@@ -258,8 +268,7 @@ export function billingActions(ctx: ActionContext) {
     await runAction(async () => {
       const before = now();
       // A printed bill that nobody changed is settled as it is: the customer already holds it.
-      const asPrinted = settlesAsPrinted(before.loaded, before.cart, before.preview.total, before.charges.tip, before.customer);
-      const order = asPrinted && before.loaded ? before.loaded : await saveCart();
+      const { order, asPrinted } = await storedAsItStands();
       const kotUnprinted = await autoKot(order.id);
       const settled = await api.settleOrder(order.id, payments, kind, ncReason, approval);
       dispatch({ type: 'settled', order: settled });
@@ -384,7 +393,9 @@ export function billingActions(ctx: ActionContext) {
 
   const moveTo = async (table: { id: number; name: string }) => {
     await runAction(async () => {
-      const order = await saveCart();
+      // A printed bill nobody changed moves as it is: the guest's paper still shows it, unless the move changes
+      // its figures (a service charge changed since), and then the program makes it a running bill to print again.
+      const { order } = await storedAsItStands();
       await api.moveOrder(order.id, table.id);
       toast(t('Moved to table {name}', { name: table.name }));
       backToFloor();

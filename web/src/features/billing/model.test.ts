@@ -17,7 +17,7 @@ import {
   refreshOutcome,
   selectedLine,
   setQtyStep,
-  settlesAsPrinted,
+  standsAsPrinted,
   stepSelection,
   unsavedDishes,
   type BillInput,
@@ -301,10 +301,10 @@ describe('loaded orders', () => {
     ['the order note changed', {}, { note: 'Window' }, false],
     ['another captain chosen', { waiterId: 4 }, { captainId: 5 }, false],
     ['no captain chosen (the stored one stays)', { waiterId: 4 }, { captainId: null }, true],
-  ] as const)('settles as printed, without a save: %s', (_, over, typed, want) => {
+  ] as const)('stands as printed, without a save: %s', (_, over, typed, want) => {
     const loaded = order({ status: 'printed', customerName: '', customerPhone: '', ...over });
     const customer = { name: '', phone: '', address: '', pax: 0, note: '', captainId: loaded.waiterId, ...typed };
-    expect(settlesAsPrinted(loaded, cartFromOrder(loaded), loaded.total, loaded.tip, customer)).toBe(want);
+    expect(standsAsPrinted(loaded, cartFromOrder(loaded), loaded.total, loaded.tip, customer)).toBe(want);
   });
 
   it('labels an order by its table, else by type and number', () => {

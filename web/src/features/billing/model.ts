@@ -3,10 +3,11 @@
 // the program's own calculation to the paisa, so every step below mirrors its
 // order of operations and its rounding (halves away from zero).
 import { parseDecimal, roundHalfAway, toPaise } from '../../shared/money';
-import { isOn, lineLabel, orderClosed, unitPrice } from '../../shared/orders';
+import { isOn, lineLabel, orderClosed, settledAs, unitPrice } from '../../shared/orders';
 import { switchOn } from '../../shared/switches';
-import type { CartLine, Charges, CustomerFields, Discount } from './types';
-import type { Addon, Area, Item, Order, OrderType, Variant } from '../../shared/records';
+import { payModes } from './keys';
+import type { CartLine, Charges, CustomerFields, Discount, PayMode } from './types';
+import type { Addon, Area, Item, Order, OrderType, Payment, Variant } from '../../shared/records';
 
 /** The translation function of the page, as far as these rules need it. */
 export type Translate = (text: string, values?: Readonly<Record<string, string | number>>) => string;
@@ -311,12 +312,13 @@ export function cartChanged(loaded: Order | null, cart: readonly CartLine[], pre
 }
 
 /**
- * Whether a printed bill can be settled as it stands, without a save: the
- * bill is unchanged and so is everything typed around it. A customer entered
- * after printing (for a credit bill or for points) must reach the order first,
- * or the settlement would go without him.
+ * Whether a printed bill stands as printed, so that it is settled or moved
+ * without a save (a save makes it a running bill again): the bill is
+ * unchanged and so is everything typed around it. A customer entered after
+ * printing (for a credit bill or for points) must reach the order first, or
+ * the settlement would go without him.
  */
-export function settlesAsPrinted(
+export function standsAsPrinted(
   loaded: Order | null,
   cart: readonly CartLine[],
   previewTotal: number,
@@ -347,6 +349,19 @@ export function hasUnsentLines(cart: readonly CartLine[], loaded: Order | null):
   // saved or not: the KOT buttons must let the cashier send it.
   const inCart = new Set(cart.map((line) => line.id).filter((id) => id !== undefined));
   return !!loaded?.items.some((line) => line.kotQty > 0 && (line.qty === 0 || !inCart.has(line.id)));
+}
+
+/**
+ * How a closed bill was paid, as the pay modes show it: the mode checked, and
+ * the payments named beside the modes where that mode alone does not say
+ * them (a part payment, or a bill paid in a way without a mode of its own,
+ * such as points alone). A bill never settled checks none.
+ */
+export function paidWith(order: Pick<Order, 'isNc' | 'isCredit' | 'paymentMode' | 'payments'>): { mode: PayMode | null; payments: Payment[] } {
+  const way = settledAs(order);
+  const mode = payModes.find((choice) => choice.mode === way)?.mode ?? null;
+  const named = way !== null && (mode === null || mode === 'part');
+  return { mode, payments: named ? order.payments.filter((payment) => payment.amount !== 0) : [] };
 }
 
 // ---------------------------------------------------------------------------

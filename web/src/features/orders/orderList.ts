@@ -1,5 +1,5 @@
 // The rules of the orders list, apart from React.
-import { isOn, payModeLabel } from '../../shared/orders';
+import { payModeLabel, settledAs } from '../../shared/orders';
 import type { OrderStatus, OrderSummary } from '../../shared/records';
 
 /** The status choices of the list; "All" asks the program for every status, merged orders too. */
@@ -29,9 +29,10 @@ export function paidTotal(rows: readonly OrderSummary[]): number {
 
 /** The payment column, as an English label for the caller to translate; null when there is none. */
 export function paymentLabel(row: Pick<OrderSummary, 'isNc' | 'isCredit' | 'paymentMode'>): string | null {
-  if (isOn(row.isNc)) return 'NC';
-  if (isOn(row.isCredit)) return 'Credit';
-  return row.paymentMode ? payModeLabel(row.paymentMode) : null;
+  const way = settledAs(row);
+  if (way === 'nc') return 'NC';
+  if (way === 'credit') return 'Credit';
+  return way ? payModeLabel(way) : null;
 }
 
 /** Whom a row is for: the table, else the customer's name, else the phone; null when none. */

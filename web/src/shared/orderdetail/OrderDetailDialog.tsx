@@ -7,7 +7,7 @@ import { useEventHub } from '../eventHub';
 import { useLanguage } from '../i18n/language';
 import { formatMoney } from '../money';
 import type { View } from '../navigation';
-import { addonText, lineLabel, orderTypeLabel, payModeLabel } from '../orders';
+import { addonText, lineLabel, orderTypeLabel, paymentsText } from '../orders';
 import { printKotJob, printSetupNow, reportKot } from '../print/kotPaper';
 import { billLines } from '../print/layouts';
 import { unwantedFrom, unwantedText } from '../print/unprinted';
@@ -200,7 +200,7 @@ export function OrderDetailDialog({ id, onClose, onOpen }: { id: number; onClose
               {order.payments.length > 0 ? (
                 <>
                   <dt>{t('Paid by')}</dt>
-                  <dd>{order.payments.map((p) => `${t(payModeLabel(p.mode))} ${formatMoney(p.amount)}`).join(', ')}</dd>
+                  <dd>{paymentsText(order.payments, t)}</dd>
                 </>
               ) : null}
             </dl>
