@@ -473,6 +473,35 @@ TEST_F(Unprinted, APrintThePrinterMayHoldPartOfWaitsUntilPrintedOrDismissed) {
   }
 }
 
+// A restart finds a print a printer may hold part of waiting as it was: its
+// sentence, the lines the printer may hold part of, and those it never got.
+TEST_F(Unprinted, APrintInDoubtWaitsAsItWasThroughARestart) {
+  std::int64_t kot_id = 0;
+  {
+    auto locked = state().lock();
+    Evening evening(locked.db());
+    ASSERT_TRUE(evening.order("A", "T5", {{"Paneer Tikka", 1}, {"Dal Tadka", 1}}));
+    ASSERT_TRUE(evening.kot("A"));
+    kot_id = evening.kot_id(1).value();
+  }
+  const json claimed = json::parse(call("claim_kot_print", json{{"kotId", kot_id}, {"when", "asked"}}));
+  // The printer took part of the Paneer Tikka's group and stopped; the Dal Tadka's never left.
+  ASSERT_EQ(call("report_kot_print", json{{"kotId", kot_id},
+                                          {"claim", claimed["claim"]},
+                                          {"unprinted", {0, 1}},
+                                          {"unsure", {0}},
+                                          {"end", "printer_took_part"}}),
+            "null");
+  const std::string before = shown();
+  EXPECT_EQ(before, fmt::format("kot:{} KOT #1 Paneer Tikka+Dal Tadka [0,1] said \"{}\"\n0 gave way", kot_id,
+                                kPrinterTookPart));
+  restart();
+  EXPECT_EQ(shown(), before);
+  const json pressed = json::parse(call("claim_unprinted", json{{"key", fmt::format("kot:{}", kot_id)}}));
+  EXPECT_TRUE(pressed["mayBeOnPaper"].get<bool>());
+  EXPECT_EQ(pressed["lines"], json({0, 1}));
+}
+
 // What names no way a printer may have printed part of a KOT is refused
 // before anything changes; a doubt without places is none.
 TEST_F(Unprinted, ADoubtIsReadByTheCausesName) {
