@@ -8,7 +8,9 @@ StartFailure start_failure(const base::Error& error) {
   switch (error.cause) {
     case base::Cause::DiskFull: return {std::string(kDiskFullSentence), false};
     case base::Cause::NewerRelease: return {error.text, false};
-    case base::Cause::None: break;
+    case base::Cause::None:
+    case base::Cause::PrinterReset:  // no printer is spoken to at start
+    case base::Cause::PrinterTookPart: break;
   }
   if (error.kind == base::ErrorKind::Refused) return {error.text, true};
   return {

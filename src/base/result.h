@@ -43,7 +43,27 @@ enum class Cause {
   None,
   DiskFull,      // the disk has no room left, whatever was being written
   NewerRelease,  // a newer release of Lumvaro made what was read
+  // A network printer's system took the whole print, then the printer reset
+  // the connection instead of closing it: as a rule it threw away what it had
+  // not read, so it may not have printed it, or only part of it.
+  PrinterReset,
+  // A network printer's system took part of a print before it stopped: that
+  // part may be on paper, the rest never reaches it.
+  PrinterTookPart,
 };
+
+// The cause's one name outside the program, in lower case words, which the
+// page reads beside the kind; empty for none.
+constexpr std::string_view cause_name(Cause cause) {
+  switch (cause) {
+    case Cause::None: return "";
+    case Cause::DiskFull: return "disk_full";
+    case Cause::NewerRelease: return "newer_release";
+    case Cause::PrinterReset: return "printer_reset";
+    case Cause::PrinterTookPart: return "printer_took_part";
+  }
+  return "";
+}
 
 struct Error {
   ErrorKind kind = ErrorKind::Refused;

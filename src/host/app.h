@@ -54,6 +54,9 @@ struct Answer {
   // For Error: what kind of failure the sentence tells, which the page asks
   // instead of reading the sentence.
   base::ErrorKind error_kind = base::ErrorKind::Refused;
+  // For Error: the condition outside the program it tells of, if any, which
+  // the page asks too (a printer that may hold part of a print).
+  base::Cause error_cause = base::Cause::None;
 
   static Answer json_text(std::string text) { return {Kind::Json, std::move(text), {}}; }
   static Answer json(const nlohmann::json& value);
@@ -61,7 +64,7 @@ struct Answer {
   static Answer raw(Bytes bytes) { return {Kind::Bytes, {}, std::move(bytes)}; }
   // A refusal (the default kind), or an error with the kind it carries.
   static Answer error(std::string sentence) { return {Kind::Error, std::move(sentence), {}}; }
-  static Answer error(base::Error error) { return {Kind::Error, std::move(error.text), {}, error.kind}; }
+  static Answer error(base::Error error) { return {Kind::Error, std::move(error.text), {}, error.kind, error.cause}; }
 };
 
 // Answers an invocation exactly once; later calls are ignored. Copies share

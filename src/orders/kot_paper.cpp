@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/text.h"
 #include "core/schema.h"
 #include "core/sql_text.h"
 #include "orders/kot.h"
@@ -83,6 +84,10 @@ constexpr auto kDueAgainPlaceSql = core::sql_join(
     "FROM kot_items ki JOIN kots k ON k.id = ki.kot_id WHERE ki.id = ?1 AND k.created_at >= ",
     kKitchenCutOffSql, " AND NOT EXISTS (SELECT 1 FROM phone_kot_prints p WHERE p.kot_id = ki.kot_id)");
 constexpr const char* kEntryLinesSql = "SELECT lines FROM unprinted_jobs WHERE kot_id = ?1";
+// A line of the KOT on its way to paper that no claim holds.
+constexpr const char* kInDoubtSql =
+    "SELECT EXISTS (SELECT 1 FROM kot_items ki JOIN kot_paper p ON p.kot_item_id = ki.id WHERE ki.kot_id = ?1 AND "
+    "p.printing_qty IS NOT NULL) AND NOT EXISTS (SELECT 1 FROM print_claims c WHERE c.kot_id = ?1)";
 
 constexpr const char* kKotNoSql = "SELECT kot_no FROM kots WHERE id = ?1";
 // A take-back whose slip was decided with nothing on paper to stop.
@@ -225,8 +230,27 @@ base::Status drop_slip(db::Connection& conn, std::int64_t kot_id) {
   return {};
 }
 
+base::Result<PrintDoubt> read_print_doubt(const std::optional<std::vector<std::int64_t>>& unsure,
+                                          const std::optional<std::string>& end) {
+  if (!unsure || unsure->empty()) return PrintDoubt{};
+  const std::string name = end.value_or("");
+  for (const base::Cause cause : {base::Cause::PrinterReset, base::Cause::PrinterTookPart}) {
+    if (name == base::cause_name(cause)) return PrintDoubt{*unsure, cause};
+  }
+  return base::input_error(
+      fmt::format("\"{}\" names no way a printer may have printed part of a KOT.", base::utf8_lossy(name)));
+}
+
+std::string_view print_doubt_sentence(base::Cause end) {
+  return end == base::Cause::PrinterReset ? kPrinterDroppedIt : kPrinterTookPart;
+}
+
+base::Result<bool> print_in_doubt(db::Connection& conn, std::int64_t kot_id) {
+  return db::query_bool(conn, kInDoubtSql, kot_id);
+}
+
 base::Result<bool> end_slip(db::Connection& conn, std::int64_t kot_id,
-                            std::optional<std::span<const std::int64_t>> unprinted) {
+                            std::optional<std::span<const std::int64_t>> unprinted, const PrintDoubt& doubt) {
   struct PaperLine {
     std::int64_t id = 0;
     bool printing = false;
@@ -242,6 +266,8 @@ base::Result<bool> end_slip(db::Connection& conn, std::int64_t kot_id,
     const PaperLine& line = lines[static_cast<std::size_t>(place)];
     if (!line.printing) continue;
     const bool taken = unprinted && (unprinted->empty() || std::ranges::find(*unprinted, place) != unprinted->end());
+    // A line the printer may hold part of stays on its way, for the cashier to decide.
+    if (taken && std::ranges::find(doubt.places, place) != doubt.places.end()) continue;
     if (taken) {
       TRY(db::execute(conn, kNotPrintedSql, line.id));
       TRY(db::execute(conn, kNotPrintedRowSql, line.id));

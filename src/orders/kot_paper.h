@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -63,15 +64,52 @@ base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span
 // print of the KOT is on its way then (print_claims.h).
 base::Status begin_slip(db::Connection& conn, const Slip& slip);
 
+// Lines of a print the printer may hold part of: the places, on the KOT as
+// sent, of lines a network printer took whole and then reset the connection
+// on (base::Cause::PrinterReset), or took part of before it stopped
+// (base::Cause::PrinterTookPart). Some of them may be on the kitchen's paper,
+// and nobody knows which: like a print whose window never reported
+// (print_claims.h), they stay on their way to paper, and wait in the failed
+// prints saying so, until the cashier prints them (the slip says part of it
+// may have printed) or dismisses them (the kitchen has them). None: the
+// lines the printer did not take never reached it.
+struct PrintDoubt {
+  std::span<const std::int64_t> places;
+  base::Cause end = base::Cause::None;
+};
+
+// The doubt a window reports beside the lines a printer did not take: the
+// places `unsure` and the printer's cause by its name (base::cause_name),
+// "printer_reset" or "printer_took_part"; any other name is refused as input.
+// No places: no doubt, whatever the name.
+base::Result<PrintDoubt> read_print_doubt(const std::optional<std::vector<std::int64_t>>& unsure,
+                                          const std::optional<std::string>& end);
+
+// Why a KOT whose printer may hold part of it waits in the failed prints.
+inline constexpr std::string_view kPrinterDroppedIt =
+    "The printer took this KOT, then dropped the connection without finishing it: it may not have printed it, or "
+    "only part of it. Ask the kitchen what came out: print it if they do not have all of it, dismiss it if they do.";
+inline constexpr std::string_view kPrinterTookPart =
+    "The printer took only part of this KOT before it stopped, and may have printed that part. Ask the kitchen what "
+    "came out: print it if they do not have all of it (the slip says that part may have printed), dismiss it if "
+    "they do.";
+// The sentence for a doubt's end.
+std::string_view print_doubt_sentence(base::Cause end);
+
 // The window reports the KOT's print on its way: every line of it printed
 // (`unprinted` none), or all but those at the places given (empty: none
 // printed). What printed is on the kitchen's paper from now on; the rest is
-// as if never sent to print. A take-back whose line reached paper with
-// dishes taken back from it meanwhile goes to the failed prints to stop
-// them. Inside the caller's transaction; answers whether the failed prints
-// changed.
+// as if never sent to print, but for the lines of `doubt` among them, which
+// stay on their way. A take-back whose line reached paper with dishes taken
+// back from it meanwhile goes to the failed prints to stop them. Inside the
+// caller's transaction; answers whether the failed prints changed.
 base::Result<bool> end_slip(db::Connection& conn, std::int64_t kot_id,
-                            std::optional<std::span<const std::int64_t>> unprinted);
+                            std::optional<std::span<const std::int64_t>> unprinted, const PrintDoubt& doubt = {});
+
+// Whether a print of the KOT is on its way to paper that no window will
+// report (no claim holds it): its fate is unknown, and part of it may be on
+// the kitchen's paper.
+base::Result<bool> print_in_doubt(db::Connection& conn, std::int64_t kot_id);
 
 // A print on its way that will never be reported: nothing of it reached
 // paper.

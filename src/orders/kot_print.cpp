@@ -71,23 +71,27 @@ base::Result<KotPrintAnswer> claim_kot_print(db::Connection& conn, std::int64_t 
 }
 
 base::Result<bool> report_kot_print_within(db::Connection& conn, std::int64_t kot_id, std::int64_t claim,
-                                           std::optional<std::span<const std::int64_t>> unprinted) {
+                                           std::optional<std::span<const std::int64_t>> unprinted,
+                                           const PrintDoubt& doubt) {
   if (!TRY(end_claim(conn, {.kot = true, .id = kot_id}, claim))) return false;
   // Printed, or in the failed prints: no window is to print it again.
   TRY(stop_waiting(conn, kot_id));
-  bool changed = TRY(end_slip(conn, kot_id, unprinted));
+  bool changed = TRY(end_slip(conn, kot_id, unprinted, doubt));
   if (unprinted) {
-    TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, *unprinted));
+    // A print left in doubt waits saying so, by what the program knows of it, not by what the page said.
+    const bool in_doubt = TRY(print_in_doubt(conn, kot_id));
+    TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, *unprinted,
+                              in_doubt ? print_doubt_sentence(doubt.end) : std::string_view{}));
     changed = true;
   }
   return changed;
 }
 
 base::Result<bool> report_kot_print(db::Connection& conn, std::int64_t kot_id, std::int64_t claim,
-                                    std::optional<std::span<const std::int64_t>> unprinted) {
+                                    std::optional<std::span<const std::int64_t>> unprinted, const PrintDoubt& doubt) {
   auto tx = TRY(db::Transaction::begin(conn));
   TRY(kot_no(conn, kot_id));
-  const bool changed = TRY(report_kot_print_within(conn, kot_id, claim, unprinted));
+  const bool changed = TRY(report_kot_print_within(conn, kot_id, claim, unprinted, doubt));
   TRY(tx.commit());
   return changed;
 }

@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "core/db.h"
 #include "core/raw_json.h"
+#include "orders/kot_paper.h"
 
 namespace orders {
 
@@ -39,17 +40,21 @@ base::Result<KotPrintAnswer> claim_kot_print(db::Connection& conn, std::int64_t 
 
 // A window reports the print of a KOT it took by any route, naming its
 // `claim`: printed whole (`unprinted` none), or all but its lines at the
-// places given (empty: none printed). What printed is on the kitchen's
-// paper (kot_paper.h: end_slip), the rest goes to the failed prints, and the
-// ticket waits for a window no more. A claim that does not hold the KOT
-// now (ended by its hold, or never given) changes nothing. Inside the
-// caller's transaction; answers whether the failed prints changed.
+// places given (empty: none printed), of which those of `doubt` went to a
+// printer that may hold part of them. What printed is on the kitchen's
+// paper (kot_paper.h: end_slip), the rest goes to the failed prints (the
+// lines in doubt on their way, the entry saying why), and the ticket waits
+// for a window no more. A claim that does not hold the KOT now (ended by its
+// hold, or never given) changes nothing. Inside the caller's transaction;
+// answers whether the failed prints changed.
 base::Result<bool> report_kot_print_within(db::Connection& conn, std::int64_t kot_id, std::int64_t claim,
-                                           std::optional<std::span<const std::int64_t>> unprinted);
+                                           std::optional<std::span<const std::int64_t>> unprinted,
+                                           const PrintDoubt& doubt = {});
 
 // The same in a transaction of its own, for a KOT the database has.
 base::Result<bool> report_kot_print(db::Connection& conn, std::int64_t kot_id, std::int64_t claim,
-                                    std::optional<std::span<const std::int64_t>> unprinted);
+                                    std::optional<std::span<const std::int64_t>> unprinted,
+                                    const PrintDoubt& doubt = {});
 
 // The Orders screen's print of a ticket:
 // - {kind: "paper", kot}: what it put on the kitchen's paper, to print again;

@@ -40,14 +40,17 @@ std::vector<core::Command> phone_kot_commands() {
                    return RawJson{base::write_json(out)};
                  })},
       // `claim`: the one claim_phone_kot answered. `unprinted`: null when the
-      // printer took the whole KOT, else the places of its lines it did not take.
+      // printer took the whole KOT, else the places of its lines it did not
+      // take; `unsure` and `end` as for report_kot_print.
       {"release_phone_kot", Runs::Main, Takes::Writer,
-       command<std::int64_t, std::int64_t, std::optional<std::vector<std::int64_t>>>(
-           {"kotId", "claim", "unprinted"},
-           [](Call& c, std::int64_t kot_id, std::int64_t claim,
-              std::optional<std::vector<std::int64_t>> unprinted) -> base::Status {
+       command<std::int64_t, std::int64_t, std::optional<std::vector<std::int64_t>>,
+               std::optional<std::vector<std::int64_t>>, std::optional<std::string>>(
+           {"kotId", "claim", "unprinted", "unsure", "end"},
+           [](Call& c, std::int64_t kot_id, std::int64_t claim, std::optional<std::vector<std::int64_t>> unprinted,
+              std::optional<std::vector<std::int64_t>> unsure, std::optional<std::string> end) -> base::Status {
+             const PrintDoubt doubt = TRY(read_print_doubt(unsure, end));
              const auto places = unprinted ? std::optional<std::span<const std::int64_t>>(*unprinted) : std::nullopt;
-             if (TRY(release_phone_kot(c.db(), kot_id, claim, places))) c.app.emit(kUnprintedChanged, nullptr);
+             if (TRY(release_phone_kot(c.db(), kot_id, claim, places, doubt))) c.app.emit(kUnprintedChanged, nullptr);
              return {};
            })},
   };

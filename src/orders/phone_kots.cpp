@@ -149,9 +149,9 @@ base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn) {
 }
 
 base::Result<bool> release_phone_kot(db::Connection& conn, std::int64_t kot_id, std::int64_t claim,
-                                     std::optional<std::span<const std::int64_t>> unprinted) {
+                                     std::optional<std::span<const std::int64_t>> unprinted, const PrintDoubt& doubt) {
   auto tx = TRY(db::Transaction::begin(conn));
-  const bool kept = TRY(report_kot_print_within(conn, kot_id, claim, unprinted));
+  const bool kept = TRY(report_kot_print_within(conn, kot_id, claim, unprinted, doubt));
   TRY(tx.commit());
   return kept;
 }

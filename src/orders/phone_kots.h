@@ -23,6 +23,7 @@
 #include "core/db.h"
 #include "orders/kitchen.h"
 #include "orders/kot.h"
+#include "orders/kot_paper.h"
 
 namespace orders {
 
@@ -101,10 +102,12 @@ base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn);
 // The window that claimed a ticket reports, naming its `claim`
 // (kot_print.h: report_kot_print_within): printed whole (`unprinted` none),
 // and the entry leaves; or not, and the places of the lines the printer did
-// not take (empty: all of them) go to the failed prints. A claim that no
+// not take (empty: all of them) go to the failed prints, those of `doubt`
+// as lines the printer may hold part of (kot_paper.h). A claim that no
 // longer holds the ticket changes nothing. Answers whether the failed
 // prints changed.
 base::Result<bool> release_phone_kot(db::Connection& conn, std::int64_t kot_id, std::int64_t claim,
-                                     std::optional<std::span<const std::int64_t>> unprinted);
+                                     std::optional<std::span<const std::int64_t>> unprinted,
+                                     const PrintDoubt& doubt = {});
 
 }  // namespace orders

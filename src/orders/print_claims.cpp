@@ -25,11 +25,16 @@ constexpr const char* kLapsedSql =
     "SELECT id, kot_id FROM print_claims WHERE since <= datetime('now','localtime', ?1) ORDER BY id";
 constexpr const char* kEndByIdSql = "DELETE FROM print_claims WHERE id = ?1";
 constexpr const char* kEndAllSql = "DELETE FROM print_claims";
-// The KOTs with a line on its way to paper that no claim holds (through the
-// index of the lines on their way).
+// The KOTs with a line on its way to paper (through the index of the lines on
+// their way) that a claim of the last run holds, or that no claim holds and
+// that do not wait in the failed prints already but for a press of a release
+// before the claims (`printing_since`): a print a printer may hold part of
+// waits there as the window reported it (kot_paper.h: PrintDoubt), with the
+// lines the printer never got beside it.
 constexpr const char* kLeftOnTheWaySql =
     "SELECT DISTINCT ki.kot_id FROM kot_paper p JOIN kot_items ki ON ki.id = p.kot_item_id "
-    "WHERE p.printing_qty IS NOT NULL AND NOT EXISTS (SELECT 1 FROM print_claims c WHERE c.kot_id = ki.kot_id) "
+    "WHERE p.printing_qty IS NOT NULL AND (EXISTS (SELECT 1 FROM print_claims c WHERE c.kot_id = ki.kot_id) OR NOT "
+    "EXISTS (SELECT 1 FROM unprinted_jobs u WHERE u.kot_id = ki.kot_id AND u.printing_since IS NULL)) "
     "ORDER BY ki.kot_id";
 // The places of a KOT's lines on their way to paper.
 constexpr const char* kOnTheWaySql =
@@ -99,8 +104,9 @@ base::Result<bool> end_lapsed_claims(db::Connection& conn) {
 
 base::Status end_prints_of_last_run(db::Connection& conn) {
   auto tx = TRY(db::Transaction::begin(conn));
+  const std::vector<std::int64_t> left = TRY(db::query_int64s(conn, kLeftOnTheWaySql));
   TRY(conn.exec(kEndAllSql));
-  for (const std::int64_t kot_id : TRY(db::query_int64s(conn, kLeftOnTheWaySql))) TRY(print_fate_unknown(conn, kot_id));
+  for (const std::int64_t kot_id : left) TRY(print_fate_unknown(conn, kot_id));
   return tx.commit();
 }
 

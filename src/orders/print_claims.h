@@ -64,7 +64,8 @@ base::Result<bool> end_lapsed_claims(db::Connection& conn);
 
 // At start, before any window: every claim ends, and every KOT print left on
 // its way (under a claim, or by a release before them, which kept none) goes
-// to the failed prints as one whose fate is unknown.
+// to the failed prints as one whose fate is unknown; one a printer may hold
+// part of waits there already, as it was.
 base::Status end_prints_of_last_run(db::Connection& conn);
 
 // The cashier dismissed the KOT's entry in the failed prints: a print of it

@@ -54,6 +54,7 @@ constexpr const char* kGaveWaySql = "SELECT COALESCE((SELECT gave_way FROM unpri
 constexpr const char* kGaveWaySeenSql = "UPDATE unprinted_overflow SET gave_way = 0 WHERE gave_way <> 0";
 constexpr const char* kReleaseSql = "UPDATE unprinted_jobs SET lines = ?1, reason = ?2, said = ?3 WHERE id = ?4";
 constexpr auto kDropSql = core::sql_join("DELETE FROM unprinted_jobs WHERE ", kUnprintedKeySql);
+constexpr const char* kInDoubtSql = "UPDATE unprinted_jobs SET reason = 'said', said = ?1 WHERE id = ?2";
 constexpr const char* kBillSql =
     "SELECT o.id, o.order_type, t.name, o.bill_no, o.status FROM orders o "
     "LEFT JOIN dining_tables t ON t.id = o.table_id WHERE o.id = ?1";
@@ -176,7 +177,9 @@ base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& 
   if (!TRY(db::query_bool(conn, kKotExistsSql, kot_id))) return std::nullopt;
   const UnprintedKey key{.kot = true, .id = kot_id};
   // A print of it whose fate was unknown (print_claims.h) did not reach the
-  // kitchen, since the cashier prints it: what it carried is to print now.
+  // kitchen whole, since the cashier prints it: what it carried is to print
+  // now, and the slip tells the kitchen that part of it may be on paper.
+  const bool in_doubt = TRY(print_in_doubt(conn, kot_id));
   TRY(drop_slip(conn, kot_id));
   const Slip slip = TRY(kot_slip(conn, kot_id, stored_places(entry.lines)));
   TRY(begin_slip(conn, slip));
@@ -190,6 +193,7 @@ base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& 
     out["said"] = entry.said;
     out["printing"] = true;
     out["claim"] = TRY(take_claim(conn, key));
+    out["mayBeOnPaper"] = in_doubt;
     return std::make_optional(std::move(out));
   }
   TRY(db::execute(conn, kDropSql, key.kot, key.id));
@@ -312,20 +316,25 @@ base::Result<UnprintedClaim> claim_unprinted(db::Connection& conn, const Unprint
 
 base::Result<bool> release_unprinted(db::Connection& conn, const UnprintedKey& key, std::int64_t claim,
                                      std::span<const std::int64_t> lines, std::string_view reason,
-                                     std::string_view said) {
+                                     std::string_view said, const PrintDoubt& doubt) {
   const std::string why(reason);
   TRY(core::check_value("unprinted_jobs", "reason", why));
   auto tx = TRY(db::Transaction::begin(conn));
   const std::vector<std::int64_t> places = key.kot ? TRY(kot_places(conn, key.id, lines)) : std::vector<std::int64_t>{};
   if (!TRY(end_claim(conn, key, claim))) return false;
   bool changed = false;
-  if (const auto id = TRY(entry_id(conn, key))) {
+  const auto id = TRY(entry_id(conn, key));
+  if (id) {
     const std::string sentence = why == "said" ? base::cut_chars(base::utf8_lossy(said), core::kReasonChars) : "";
     TRY(db::execute(conn, kReleaseSql, places_text(places), why, sentence, *id));
     changed = true;
   }
-  // The lines not left to print are on the kitchen's paper.
-  if (key.kot) changed = TRY(end_slip(conn, key.id, std::span<const std::int64_t>(places))) || changed;
+  // The lines not left to print are on the kitchen's paper; those in doubt stay on their way.
+  if (key.kot) changed = TRY(end_slip(conn, key.id, std::span<const std::int64_t>(places), doubt)) || changed;
+  // Its entry waits saying why, by what the program knows of the print, whatever the press said.
+  if (id && key.kot && TRY(print_in_doubt(conn, key.id))) {
+    TRY(db::execute(conn, kInDoubtSql, std::string(print_doubt_sentence(doubt.end)), *id));
+  }
   TRY(tx.commit());
   return changed;
 }

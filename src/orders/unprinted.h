@@ -73,7 +73,11 @@ base::Result<core::RawJson> list_unprinted(db::Connection& conn);
 // Holds the entry for a press that prints it, under a claim (print_claims.h),
 // and answers it as the list does with the `claim` the press's report names,
 // but a KOT with only the slip (kot_paper.h) of its lines still to print
-// now, which is on its way to paper until the press reports. A KOT nothing
+// now, which is on its way to paper until the press reports, and
+// `mayBeOnPaper`: whether an earlier print of it may have put part of it on
+// the kitchen's paper (a printer that took part of it, or took it and reset
+// the connection, or a window that never reported), which the slip tells
+// the kitchen. A KOT nothing
 // of which is to print is not held but let go, and answered as {key, kind,
 // kotNo, unwanted, changed, waiting} (nothing_to_print_json). Nothing when
 // it is gone or a window holds it. Answers too whether the list changed
@@ -86,13 +90,14 @@ base::Result<UnprintedClaim> claim_unprinted(db::Connection& conn, const Unprint
 
 // A press that did not print, naming its `claim`: the entry keeps what is
 // left of it (`lines` for a KOT, as `keep_unprinted` takes them), why, and
-// the program's own sentence for `reason` "said". An entry dismissed
-// meanwhile stays gone; what the press printed of a KOT is on the kitchen's
-// paper all the same. A claim that no longer holds the entry changes
-// nothing. Answers whether the list changed.
+// the program's own sentence for `reason` "said"; a KOT's lines of `doubt`
+// stay on their way to paper, and the entry says why instead (kot_paper.h).
+// An entry dismissed meanwhile stays gone; what the press printed of a KOT
+// is on the kitchen's paper all the same. A claim that no longer holds the
+// entry changes nothing. Answers whether the list changed.
 base::Result<bool> release_unprinted(db::Connection& conn, const UnprintedKey& key, std::int64_t claim,
                                      std::span<const std::int64_t> lines, std::string_view reason,
-                                     std::string_view said);
+                                     std::string_view said, const PrintDoubt& doubt = {});
 
 // The entry leaves:
 // - a KOT `printed` by the press that holds it under `claim`: what the press

@@ -63,15 +63,19 @@ std::vector<core::Command> unprinted_commands() {
                               if (!claimed.entry) return RawJson{"null"};
                               return std::move(*claimed.entry);
                             })},
-      // `claim`: the one claim_unprinted answered this press.
+      // `claim`: the one claim_unprinted answered this press. `unsure` and
+      // `end`: a KOT's lines left that went to a printer that may hold part
+      // of them, as for report_kot_print.
       {"release_unprinted", Runs::Main, Takes::Writer,
        command<std::string, std::int64_t, std::optional<std::vector<std::int64_t>>, std::string,
-               std::optional<std::string>>(
-           {"key", "claim", "lines", "reason", "said"},
+               std::optional<std::string>, std::optional<std::vector<std::int64_t>>, std::optional<std::string>>(
+           {"key", "claim", "lines", "reason", "said", "unsure", "end"},
            [](Call& c, std::string key, std::int64_t claim, std::optional<std::vector<std::int64_t>> lines,
-              std::string reason, std::optional<std::string> said) -> base::Status {
+              std::string reason, std::optional<std::string> said, std::optional<std::vector<std::int64_t>> unsure,
+              std::optional<std::string> end) -> base::Status {
              const UnprintedKey which = TRY(read_unprinted_key(key));
-             return told(c, release_unprinted(c.db(), which, claim, places(lines), reason, said.value_or("")));
+             const PrintDoubt doubt = TRY(read_print_doubt(unsure, end));
+             return told(c, release_unprinted(c.db(), which, claim, places(lines), reason, said.value_or(""), doubt));
            })},
       // `printed`: the press that holds it under `claim` printed it, or a
       // bill printed another way (no claim); else the cashier dismissed it.

@@ -383,5 +383,156 @@ TEST_F(Unprinted, AKotPrintedLatePrintsWhatTheKitchenStillWants) {
   }
 }
 
+// A printer that took a KOT whole and then reset the connection, or took
+// part of it before it stopped, may have put part of it on the kitchen's
+// paper. The print is not counted printed: it waits in the alerts saying so,
+// its lines neither on paper nor off it. Printed from there, the slip says
+// part of it may have printed; dismissed, the kitchen has it, so a dish taken
+// back later prints its CANCEL. A print the printer refused, nothing of it
+// taken, stays as it was: printed late, and off paper when dismissed.
+TEST_F(Unprinted, APrintThePrinterMayHoldPartOfWaitsUntilPrintedOrDismissed) {
+  using namespace testing::evening;
+  struct Case {
+    const char* what;
+    const char* end;  // the printer's cause; none: it refused the KOT
+    bool print;       // pressed Print in the alerts; else Dismiss
+    std::string want;
+  };
+  const std::string reset = fmt::format("said \"{}\"", kPrinterDroppedIt);
+  const std::string part = fmt::format("said \"{}\"", kPrinterTookPart);
+  const Case cases[] = {
+      {"reset, then printed", "printer_reset", true,
+       reset + "; pressed, part may be on paper: KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka; reprint: paper; "
+               "taken back: KOT #2 new at T5: -1 Paneer Tikka"},
+      {"reset, then dismissed", "printer_reset", false,
+       reset + "; reprint: paper; taken back: KOT #2 new at T5: -1 Paneer Tikka"},
+      {"part taken, then printed", "printer_took_part", true,
+       part + "; pressed, part may be on paper: KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka; reprint: paper; "
+              "taken back: KOT #2 new at T5: -1 Paneer Tikka"},
+      {"part taken, then dismissed", "printer_took_part", false,
+       part + "; reprint: paper; taken back: KOT #2 new at T5: -1 Paneer Tikka"},
+      {"refused, then printed", nullptr, true,
+       "printer; pressed, never on paper: KOT #1 new at T5: 1 Paneer Tikka, 1 Dal Tadka; reprint: paper; taken "
+       "back: KOT #2 new at T5: -1 Paneer Tikka"},
+      {"refused, then dismissed", nullptr, false, "printer; reprint: claimed; taken back: nothing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec(
+        "DELETE FROM unprinted_jobs; DELETE FROM print_claims; DELETE FROM kot_paper; DELETE FROM kot_takebacks; "
+        "DELETE FROM kot_items; DELETE FROM kots; DELETE FROM order_items; DELETE FROM orders");
+    std::int64_t kot_id = 0;
+    std::optional<Evening> evening;  // on the one writer, under a lock of each step's own
+    {
+      auto locked = state().lock();
+      evening.emplace(locked.db());
+      ASSERT_TRUE(evening->order("A", "T5", {{"Paneer Tikka", 1}, {"Dal Tadka", 1}}));
+      ASSERT_TRUE(evening->kot("A"));
+      kot_id = evening->kot_id(1).value();
+    }
+    const json claimed = json::parse(call("claim_kot_print", json{{"kotId", kot_id}, {"when", "asked"}}));
+    json report = {{"kotId", kot_id}, {"claim", claimed["claim"]}, {"unprinted", {0, 1}}};
+    if (c.end) {
+      report["unsure"] = {0, 1};
+      report["end"] = c.end;
+    }
+    ASSERT_EQ(call("report_kot_print", report), "null");
+    const json entry = json::parse(call("list_unprinted"))["entries"].at(0);
+    std::string got = entry["reason"].get<std::string>();
+    if (!entry["said"].get<std::string>().empty()) got += " \"" + entry["said"].get<std::string>() + "\"";
+
+    const std::string key = entry["key"];
+    if (c.print) {
+      const json pressed = json::parse(call("claim_unprinted", json{{"key", key}}));
+      got += fmt::format("; pressed, {}: {}",
+                         pressed["mayBeOnPaper"].get<bool>() ? "part may be on paper" : "never on paper",
+                         testing::ticket_text(testing::kot_from_json(pressed["kot"])));
+      ASSERT_EQ(call("drop_unprinted", json{{"key", key}, {"printed", true}, {"claim", pressed["claim"]}}), "null");
+    } else {
+      ASSERT_EQ(call("drop_unprinted", json{{"key", key}}), "null");
+    }
+    const json reprint = json::parse(call("reprint_kot", json{{"kotId", kot_id}}));
+    got += "; reprint: " + reprint["kind"].get<std::string>();
+    if (reprint.contains("claim")) {
+      ASSERT_EQ(call("report_kot_print", json{{"kotId", kot_id}, {"claim", reprint["claim"]}, {"unprinted", {0, 1}}}),
+                "null");
+      ASSERT_EQ(call("drop_unprinted", json{{"key", key}}), "null");
+    }
+    std::int64_t takeback = 0;
+    {
+      auto locked = state().lock();
+      ASSERT_TRUE(set("A", "Paneer Tikka", 0)(*evening));
+      ASSERT_TRUE(kot("A")(*evening));
+      takeback = evening->kot_id(2).value();
+    }
+    const json cancel_slip = json::parse(call("claim_kot_print", json{{"kotId", takeback}, {"when", "asked"}}));
+    got += "; taken back: " + (cancel_slip.contains("kot")
+                                   ? testing::ticket_text(testing::kot_from_json(cancel_slip["kot"]))
+                                   : std::string("nothing"));
+    EXPECT_EQ(got, c.want);
+  }
+}
+
+// A restart finds a print a printer may hold part of waiting as it was: its
+// sentence, the lines the printer may hold part of, and those it never got.
+TEST_F(Unprinted, APrintInDoubtWaitsAsItWasThroughARestart) {
+  std::int64_t kot_id = 0;
+  {
+    auto locked = state().lock();
+    Evening evening(locked.db());
+    ASSERT_TRUE(evening.order("A", "T5", {{"Paneer Tikka", 1}, {"Dal Tadka", 1}}));
+    ASSERT_TRUE(evening.kot("A"));
+    kot_id = evening.kot_id(1).value();
+  }
+  const json claimed = json::parse(call("claim_kot_print", json{{"kotId", kot_id}, {"when", "asked"}}));
+  // The printer took part of the Paneer Tikka's group and stopped; the Dal Tadka's never left.
+  ASSERT_EQ(call("report_kot_print", json{{"kotId", kot_id},
+                                          {"claim", claimed["claim"]},
+                                          {"unprinted", {0, 1}},
+                                          {"unsure", {0}},
+                                          {"end", "printer_took_part"}}),
+            "null");
+  const std::string before = shown();
+  EXPECT_EQ(before, fmt::format("kot:{} KOT #1 Paneer Tikka+Dal Tadka [0,1] said \"{}\"\n0 gave way", kot_id,
+                                kPrinterTookPart));
+  restart();
+  EXPECT_EQ(shown(), before);
+  const json pressed = json::parse(call("claim_unprinted", json{{"key", fmt::format("kot:{}", kot_id)}}));
+  EXPECT_TRUE(pressed["mayBeOnPaper"].get<bool>());
+  EXPECT_EQ(pressed["lines"], json({0, 1}));
+}
+
+// What names no way a printer may have printed part of a KOT is refused
+// before anything changes; a doubt without places is none.
+TEST_F(Unprinted, ADoubtIsReadByTheCausesName) {
+  struct Case {
+    std::optional<std::vector<std::int64_t>> unsure;
+    std::optional<std::string> end;
+    std::string want;
+  } cases[] = {
+      {std::vector<std::int64_t>{0}, "printer_reset", "printer_reset [0]"},
+      {std::vector<std::int64_t>{1, 2}, "printer_took_part", "printer_took_part [1,2]"},
+      {std::nullopt, "printer_reset", "none"},
+      {std::vector<std::int64_t>{}, std::nullopt, "none"},
+      {std::vector<std::int64_t>{0}, std::nullopt, "\"\" names no way a printer may have printed part of a KOT."},
+      {std::vector<std::int64_t>{0}, "disk_full",
+       "\"disk_full\" names no way a printer may have printed part of a KOT."},
+  };
+  for (const auto& c : cases) {
+    const auto doubt = read_print_doubt(c.unsure, c.end);
+    std::string got;
+    if (!doubt) {
+      got = doubt.error().text;
+      EXPECT_EQ(doubt.error().kind, base::ErrorKind::Input);
+    } else if (doubt->places.empty()) {
+      got = "none";
+    } else {
+      got = fmt::format("{} {}", base::cause_name(doubt->end),
+                        json(std::vector<std::int64_t>(doubt->places.begin(), doubt->places.end())).dump());
+    }
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 }  // namespace
 }  // namespace orders

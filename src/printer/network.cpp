@@ -118,6 +118,14 @@ std::optional<Acknowledged> acknowledged(int fd) {
   return Acknowledged{info.tcpi_bytes_acked, info.tcpi_state == kClosed};
 }
 
+// Whether a reset came right behind the printer's close: a printer that
+// half-closes and then closes with the job unread sends both.
+bool reset_pending(int fd) {
+  int error = 0;
+  socklen_t length = sizeof error;
+  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0;
+}
+
 // A connected blocking socket, or why there is none: nothing answered in
 // time, or the attempt failed (refused, no route, no socket).
 std::expected<int, ConnectFailure> connect_within(const Address& address, milliseconds timeout) {
@@ -145,14 +153,24 @@ std::expected<int, ConnectFailure> connect_within(const Address& address, millis
 
 }  // namespace
 
-std::string stopped_part_way(std::string_view title, std::uint64_t sent, std::optional<std::uint64_t> acknowledged) {
+base::Error stopped_part_way(std::string_view title, std::uint64_t sent, std::optional<std::uint64_t> acknowledged) {
   // Unless the system says the printer acknowledged none of it, whatever was sent may be on paper.
   const bool part_may_be_printed = acknowledged ? *acknowledged > 0 : sent > 0;
   if (part_may_be_printed) {
-    return fmt::format("{} stopped taking the print part-way and may have printed part of it: {}", title,
-                       kCheckWhatCameOut);
+    return {base::ErrorKind::Refused,
+            fmt::format("{} stopped taking the print part-way and may have printed part of it: {}", title,
+                        kCheckWhatCameOut),
+            base::Cause::PrinterTookPart};
   }
-  return fmt::format("{} stopped taking the print part-way. {}", title, kCheckPaper);
+  return {base::ErrorKind::Refused, fmt::format("{} stopped taking the print part-way. {}", title, kCheckPaper)};
+}
+
+base::Error dropped_after_taking(std::string_view title) {
+  return {base::ErrorKind::Refused,
+          fmt::format("{} took the print, then dropped the connection without finishing it, and may not have "
+                      "printed it: {}",
+                      title, kCheckWhatCameOut),
+          base::Cause::PrinterReset};
 }
 
 base::Result<PrinterConnection> PrinterConnection::open(const std::string& host, std::uint16_t port,
@@ -220,7 +238,13 @@ std::unexpected<base::Error> PrinterConnection::stopped() {
   std::optional<std::uint64_t> taken;  // of the job, leaving out the connection's opening
   if (const auto seen = acknowledged(fd_)) taken = seen->bytes - std::min(seen->bytes, acknowledged_at_open_);
   reset();
-  failed_ = base::Error{base::ErrorKind::Refused, stopped_part_way(title_, sent_, taken)};
+  failed_ = stopped_part_way(title_, sent_, taken);
+  return base::fail(*failed_);
+}
+
+std::unexpected<base::Error> PrinterConnection::dropped_after_taking() {
+  reset();
+  failed_ = printer::dropped_after_taking(title_);
   return base::fail(*failed_);
 }
 
@@ -250,10 +274,18 @@ base::Status PrinterConnection::send_all(std::span<const std::uint8_t> bytes) {
 // A send ends when the system has taken the bytes, not the printer: the end
 // of the job may still wait in the system's buffer. A printer that drops the
 // connection (a reset) before its system acknowledged every byte has not
-// taken the job, and the cashier must hear it; one that acknowledged them all
-// has, however it then ends the connection. Waiting for the acknowledgement
-// is still sending, so it gives up as a stalled send does: when the printer
-// acknowledges nothing more for the send time-out.
+// taken the job, and the cashier must hear it. Waiting for the
+// acknowledgement is still sending, so it gives up as a stalled send does:
+// when the printer acknowledges nothing more for the send time-out.
+//
+// Nor has one that acknowledged every byte and then reset the connection:
+// its system took the job into the printer's buffer, but a printer that read
+// the job closes its side, and one that resets it has, as a rule, thrown
+// away what it had not read (its firmware fell over, or it closed with the
+// job unread). That print may not have printed, or only part of it; the
+// cashier is told so, and the page keeps it for the cashier to print again
+// or dismiss. So the end of the connection is read until the printer closes
+// its side, resets it, or keeps it open past the drain limit (printed).
 base::Status PrinterConnection::finish(milliseconds drain_limit) {
   if (failed_) return base::fail(*failed_);
   if (fd_ < 0) return {};
@@ -264,20 +296,29 @@ base::Status PrinterConnection::finish(milliseconds drain_limit) {
   auto progressed_at = Clock::now();
   auto seen = acknowledged(fd_);
   bool reading = true;  // until the printer closes its side or the connection fails
+  bool was_reset = false;
   char discard[512];
   for (;;) {
     // A system that does not count acknowledgements leaves the judgement to the end of the connection.
     const bool taken = !seen || seen->bytes >= acknowledged_at_open_ + sent_;
     const bool ended = seen && seen->ended;
     const auto now = Clock::now();
-    if (taken && (!reading || ended || now >= drained_by)) break;
-    if (!taken && (ended || now - progressed_at >= send_timeout_)) return stopped();
+    if (was_reset) return taken ? dropped_after_taking() : stopped();
+    // An ended connection still being read is read to its end, which tells a close from a reset.
+    if (taken && (!reading || now >= drained_by)) break;
+    if (!taken && ((ended && !reading) || now - progressed_at >= send_timeout_)) return stopped();
     const auto until = taken ? drained_by : std::min(now + kAcknowledgementCheck, progressed_at + send_timeout_);
     if (!reading) {
       std::this_thread::sleep_until(until);
     } else if (poll_for(fd_, POLLIN, until) > 0) {
       const ssize_t got = ::recv(fd_, discard, sizeof discard, 0);
-      if (got <= 0 && !(got < 0 && errno == EINTR)) reading = false;
+      if (got < 0 && errno != EINTR) {
+        reading = false;
+        was_reset = true;  // ECONNRESET, or the connection failed otherwise: no close of the printer's
+      } else if (got == 0) {
+        reading = false;
+        was_reset = reset_pending(fd_);
+      }
     }
     const auto now_seen = acknowledged(fd_);
     if (now_seen && seen && now_seen->bytes > seen->bytes) progressed_at = Clock::now();

@@ -1,7 +1,12 @@
 #pragma once
 // Receipt printers on the restaurant network take raw ESC/POS on a TCP port
-// (9100 by default). Nothing is read back from a printer: one that accepts the
-// connection and acknowledges every byte of the job has printed it.
+// (9100 by default). Nothing the printer sends back is read as an answer: one
+// whose system acknowledges every byte of the job and then closes its side
+// (or keeps the connection open) has printed it. How a print that did not
+// print ended is told beside the cashier's sentence (base::Cause): nothing
+// of it reached the printer (none), the printer took it whole and then reset
+// the connection (PrinterReset: it may not have printed it), or it took part
+// of it before it stopped (PrinterTookPart: that part may be on paper).
 
 #include <chrono>
 #include <cstdint>
@@ -27,9 +32,9 @@ inline constexpr milliseconds kProbeTimeout{1500};
 
 // One open TCP connection to a printer. A job the printer did not take ends
 // the connection with a reset, whatever failed and wherever (a send, the wait
-// for the printer's acknowledgement, or a connection given up before
-// `finish`): the printer gets nothing more of a print the cashier was told
-// failed, as the comment in the source says.
+// for the printer's acknowledgement, the printer's own reset, or a connection
+// given up before `finish`): the printer gets nothing more of a print the
+// cashier was told failed, as the comment in the source says.
 class PrinterConnection {
  public:
   // Resolves `host` (an IP address as it stands, else through the system
@@ -52,7 +57,9 @@ class PrinterConnection {
   base::Status send_all(std::span<const std::uint8_t> bytes);
   // Ends the job and closes. Fails, as a stalled send does, when the printer
   // ends the connection or stops acknowledging before it acknowledged every
-  // byte sent: see the comment in the source.
+  // byte sent; and with base::Cause::PrinterReset when it acknowledged them
+  // all and then reset the connection instead of closing its side: see the
+  // comment in the source.
   base::Status finish(milliseconds drain_limit = kDrainLimit);
 
  private:
@@ -61,6 +68,8 @@ class PrinterConnection {
   // The failure of a job the printer stopped taking, in the cashier's words;
   // resets the connection.
   std::unexpected<base::Error> stopped();
+  // The failure of a job the printer took whole and then reset the connection.
+  std::unexpected<base::Error> dropped_after_taking();
   void reset() noexcept;
 
   int fd_ = -1;
@@ -71,12 +80,17 @@ class PrinterConnection {
   std::optional<base::Error> failed_;       // set once the job failed and the connection was reset
 };
 
-// The cashier's sentence for a printer (`title`, "Kitchen printer
-// (192.168.1.60:9100)") that stopped taking a job of which the system sent
-// `sent` bytes, and the printer acknowledged `acknowledged` (nullopt when the
-// system does not say). What the printer acknowledged it holds, and may print;
-// what it did not, it never gets.
-std::string stopped_part_way(std::string_view title, std::uint64_t sent, std::optional<std::uint64_t> acknowledged);
+// The failure of a printer (`title`, "Kitchen printer (192.168.1.60:9100)")
+// that stopped taking a job of which the system sent `sent` bytes, and the
+// printer acknowledged `acknowledged` (nullopt when the system does not say):
+// the cashier's sentence, and base::Cause::PrinterTookPart when part of it may
+// be on paper. What the printer acknowledged it holds, and may print; what it
+// did not, it never gets.
+base::Error stopped_part_way(std::string_view title, std::uint64_t sent, std::optional<std::uint64_t> acknowledged);
+
+// The failure of a printer that acknowledged a whole job and then reset the
+// connection: base::Cause::PrinterReset beside the cashier's sentence.
+base::Error dropped_after_taking(std::string_view title);
 
 // `print_escpos`: encodes the lines and sends them to host:port; `name` as for
 // `PrinterConnection::open`.

@@ -60,6 +60,7 @@ TEST(PrintEscpos, AnUnreachablePrinterIsNamedInTheCashiersWords) {
     ASSERT_FALSE(result) << c.host;
     EXPECT_EQ(result.error().text, c.want);
     EXPECT_EQ(result.error().kind, base::ErrorKind::Refused) << c.want;
+    EXPECT_EQ(result.error().cause, base::Cause::None) << c.want;  // nothing of it reached a printer
   }
 }
 
@@ -112,9 +113,18 @@ std::string may_have_printed_part(std::uint16_t port) {
       port);
 }
 
+// What the cashier is told of a job the printer took whole and then dropped with a reset.
+std::string may_not_have_printed(std::uint16_t port) {
+  return fmt::format(
+      "Kitchen printer (127.0.0.1:{}) took the print, then dropped the connection without finishing it, and may not "
+      "have printed it: check what came out, and that the printer is switched on, connected and has paper, then "
+      "print again.",
+      port);
+}
+
 // Whether the printer may hold part of a job it stopped taking is told by what
 // it acknowledged: a reset throws away the rest, so a job it acknowledged none
-// of never reaches its paper.
+// of never reaches its paper. The cause says it beside the sentence.
 TEST(PrinterConnection, ACashierIsToldOfAPartPrintedOnlyWhenThePrinterAcknowledgedSomeOfTheJob) {
   const std::string title = "Kitchen printer (192.168.1.60:9100)";
   const std::string nothing_lost =
@@ -123,22 +133,28 @@ TEST(PrinterConnection, ACashierIsToldOfAPartPrintedOnlyWhenThePrinterAcknowledg
   const std::string part =
       "Kitchen printer (192.168.1.60:9100) stopped taking the print part-way and may have printed part of it: check "
       "what came out, and that the printer is switched on, connected and has paper, then print again.";
+  using base::Cause;
   struct Case {
     std::uint64_t sent;
     std::optional<std::uint64_t> acknowledged;
     std::string want;
+    Cause cause;
   } cases[] = {
-      {0, 0, nothing_lost},             // dropped before the system took a byte
-      {7418, 0, nothing_lost},          // sent, and none of it acknowledged
-      {7418, 1, part},                  // the printer's first byte
-      {7418, 4096, part},               // what its buffer held
-      {7418, 7418, part},               // all that was sent, of a job not sent in full
-      {7418, std::nullopt, part},       // a system that does not say
-      {0, std::nullopt, nothing_lost},  // nothing sent, whatever the system says
+      {0, 0, nothing_lost, Cause::None},                   // dropped before the system took a byte
+      {7418, 0, nothing_lost, Cause::None},                // sent, and none of it acknowledged
+      {7418, 1, part, Cause::PrinterTookPart},             // the printer's first byte
+      {7418, 4096, part, Cause::PrinterTookPart},          // what its buffer held
+      {7418, 7418, part, Cause::PrinterTookPart},          // all that was sent, of a job not sent in full
+      {7418, std::nullopt, part, Cause::PrinterTookPart},  // a system that does not say
+      {0, std::nullopt, nothing_lost, Cause::None},        // nothing sent, whatever the system says
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(stopped_part_way(title, c.sent, c.acknowledged), c.want)
-        << c.sent << " sent, " << (c.acknowledged ? std::to_string(*c.acknowledged) : "unknown") << " acknowledged";
+    const base::Error error = stopped_part_way(title, c.sent, c.acknowledged);
+    const std::string label =
+        fmt::format("{} sent, {} acknowledged", c.sent, c.acknowledged ? std::to_string(*c.acknowledged) : "unknown");
+    EXPECT_EQ(error.text, c.want) << label;
+    EXPECT_EQ(error.cause, c.cause) << label;
+    EXPECT_EQ(error.kind, base::ErrorKind::Refused) << label;
   }
 }
 
@@ -151,44 +167,71 @@ std::vector<PrintLine> long_bill() {
   return lines;
 }
 
-// A printer whose system acknowledged every byte of the job has taken it,
-// however it then ends the connection. One that drops it with a reset while
-// part of the job is still unacknowledged has not: the cashier is told, as
-// for a send that stalls, that it may have printed the part its system
-// acknowledged, and the slip waits in the alerts.
-TEST(PrintEscpos, APrintIsDoneOnlyOnceThePrinterAcknowledgedTheWholeJob) {
-  const auto lines = long_bill();
-  const std::string job = as_string(encode_escpos(lines, true, false));
+// A print is done only once the printer's system acknowledged every byte of
+// the job and the printer closed its side, or kept the connection open past
+// the drain limit. One that drops the connection with a reset while part of
+// the job is still unacknowledged has taken part of it: the cashier is told,
+// as for a send that stalls, that it may have printed the part its system
+// acknowledged. One that acknowledged every byte and then reset the
+// connection, whether it read the job or held it unread in its buffer, has,
+// as a rule, thrown away what it had not read: it may not have printed it.
+// Either way the slip waits in the alerts, and the cause says which.
+TEST(PrintEscpos, APrintIsDoneOnlyOnceThePrinterTookTheWholeJobAndClosedItsSide) {
+  const auto long_lines = long_bill();
+  using base::Cause;
+  enum class End { Printed, Reset, PartTaken };
   struct Case {
     std::string printer;
+    std::vector<PrintLine> lines;
     FakePrinter::Options options;
-    std::size_t read;  // what the printer read before it ended the connection
-    bool taken;
+    std::optional<std::size_t> read;  // what the printer read before it ended the connection; none: the whole job
+    End end;
     std::chrono::milliseconds at_least, under;
   } cases[] = {
-      {"closes after the job", {}, job.size(), true, 0ms, 900ms},
-      {"resets before reading", {.resets_after = 0}, 0, false, 0ms, 900ms},
-      {"resets after part of the job", {.resets_after = 64 << 10}, 64 << 10, false, 0ms, 900ms},
-      {"resets after acknowledging the whole job",
+      {"closes after the job", long_lines, {}, std::nullopt, End::Printed, 0ms, 900ms},
+      {"resets before reading", long_lines, {.resets_after = 0}, 0, End::PartTaken, 0ms, 900ms},
+      {"resets after part of the job", long_lines, {.resets_after = 64 << 10}, 64 << 10, End::PartTaken, 0ms, 900ms},
+      {"resets after reading the whole job",
+       long_lines,
        {.resets_after = FakePrinter::kWholeJob},
-       job.size(),
-       true,
+       std::nullopt,
+       End::Reset,
        0ms,
        900ms},
-      {"never closes", {.closes_after_job = false}, job.size(), true, 900ms, 1800ms},
+      // A slip its buffer holds whole, thrown away unread.
+      {"takes a slip into its buffer, then resets with it unread",
+       kBill,
+       {.resets_after = 0},
+       0,
+       End::Reset,
+       0ms,
+       900ms},
+      {"never closes", long_lines, {.closes_after_job = false}, std::nullopt, End::Printed, 900ms, 1800ms},
   };
   for (const auto& c : cases) {
+    const std::string job = as_string(encode_escpos(c.lines, true, false));
     FakePrinter printer(c.options);
     const auto start = Clock::now();
-    auto result = print_escpos("127.0.0.1", printer.port(), lines, true, false, "Kitchen");
+    auto result = print_escpos("127.0.0.1", printer.port(), c.lines, true, false, "Kitchen");
     const auto took = Clock::now() - start;
     const std::string answer = result ? "printed" : result.error().text;
-    EXPECT_EQ(answer, c.taken ? "printed" : may_have_printed_part(printer.port())) << c.printer;
+    const Cause cause = result ? Cause::None : result.error().cause;
+    switch (c.end) {
+      case End::Printed: EXPECT_EQ(answer, "printed") << c.printer; break;
+      case End::Reset:
+        EXPECT_EQ(answer, may_not_have_printed(printer.port())) << c.printer;
+        EXPECT_EQ(cause, Cause::PrinterReset) << c.printer;
+        break;
+      case End::PartTaken:
+        EXPECT_EQ(answer, may_have_printed_part(printer.port())) << c.printer;
+        EXPECT_EQ(cause, Cause::PrinterTookPart) << c.printer;
+        break;
+    }
     EXPECT_GE(took, c.at_least) << c.printer;
     EXPECT_LT(took, c.under) << c.printer;
     const auto read = printer.jobs(1);
     ASSERT_EQ(read.size(), 1u) << c.printer;
-    EXPECT_EQ(read[0].size(), c.read) << c.printer;
+    EXPECT_EQ(read[0].size(), c.read.value_or(job.size())) << c.printer;
     EXPECT_TRUE(job.starts_with(read[0])) << c.printer;
   }
 }
@@ -208,6 +251,7 @@ TEST(PrinterConnection, APrinterThatStopsReadingFailsThePrintAfterTheSendTimeOut
     const auto took = Clock::now() - start;
     ASSERT_FALSE(printed) << size;
     EXPECT_EQ(printed.error().text, may_have_printed_part(printer.port())) << size;
+    EXPECT_EQ(printed.error().cause, base::Cause::PrinterTookPart) << size;
     EXPECT_GE(took, 300ms) << size;
     EXPECT_LT(took, 5s) << size;
   }
@@ -238,6 +282,7 @@ TEST(PrinterConnection, APrinterThatReadsAgainGetsNothingMoreOfAPrintThatFailed)
     }  // gone, as when `print_escpos` answers
     ASSERT_FALSE(printed) << c.size;
     EXPECT_EQ(printed.error().text, may_have_printed_part(printer.port())) << c.size;
+    EXPECT_EQ(printed.error().cause, base::Cause::PrinterTookPart) << c.size;
 
     const std::size_t taken = printer.resume();
     const auto read = printer.jobs(1);

@@ -157,7 +157,21 @@ TEST_F(PrinterCommands, PrintEscposNamesThePrinterItCouldNotReach) {
     EXPECT_EQ(answer.kind, host::Answer::Kind::Error);
     EXPECT_EQ(answer.text, c.want);
     EXPECT_EQ(answer.error_kind, base::ErrorKind::Refused);
+    EXPECT_EQ(answer.error_cause, base::Cause::None);
   }
+}
+
+// A printer that took the slip into its buffer and reset the connection with
+// it unread: the answer says beside its sentence that it may not have printed
+// it, which the page marks on the slip it prints again.
+TEST_F(PrinterCommands, PrintEscposAnswersAPrinterThatResetTheConnectionAfterTakingTheSlip) {
+  FakePrinter printer({.resets_after = 0});
+  auto answer = run(
+      "print_escpos",
+      json{{"host", "127.0.0.1"}, {"port", printer.port()}, {"lines", kLines}, {"cut", true}, {"openDrawer", false}});
+  EXPECT_EQ(answer.kind, host::Answer::Kind::Error);
+  EXPECT_EQ(answer.error_kind, base::ErrorKind::Refused);
+  EXPECT_EQ(answer.error_cause, base::Cause::PrinterReset);
 }
 
 TEST_F(PrinterCommands, PrinterPingAnswersTrueOrFalse) {

@@ -89,11 +89,11 @@ std::string command_not_found(std::string_view name) { return fmt::format("Comma
 
 AnswerHead answer_head(const host::Answer& answer) {
   switch (answer.kind) {
-    case host::Answer::Kind::Bytes: return {200, "OK", kBytes, {}};
-    case host::Answer::Kind::Json: return {200, "OK", kJson, {}};
+    case host::Answer::Kind::Bytes: return {200, "OK", kBytes, {}, {}};
+    case host::Answer::Kind::Json: return {200, "OK", kJson, {}, {}};
     case host::Answer::Kind::Error: break;
   }
-  return {400, "Bad Request", kJson, base::error_kind_name(answer.error_kind)};
+  return {400, "Bad Request", kJson, base::error_kind_name(answer.error_kind), base::cause_name(answer.error_cause)};
 }
 
 std::string answer_text(host::Answer answer) {

@@ -27,6 +27,10 @@ inline constexpr std::string_view kBodyTooLarge = "The request body is too large
 // sentence (base::error_kind_name), so that the page tells a save over an
 // older copy from any other refusal without reading the words.
 inline constexpr std::string_view kErrorKindHeader = "x-lumvaro-error-kind";
+// Beside it, the condition outside the program the failure tells of
+// (base::cause_name), when it tells of one: a network printer that may have
+// printed part of a print, which the page marks on the slip it prints again.
+inline constexpr std::string_view kErrorCauseHeader = "x-lumvaro-error-cause";
 
 // A request turned away before any command sees it. Command requests are
 // refused in JSON, as their answers are; page files and event streams in
@@ -89,7 +93,8 @@ struct AnswerHead {
   unsigned status;
   std::string_view reason;
   std::string_view content_type;
-  std::string_view error_kind;  // the value of the kind header; empty for none
+  std::string_view error_kind;   // the value of the kind header; empty for none
+  std::string_view error_cause;  // the value of the cause header; empty for none
 };
 AnswerHead answer_head(const host::Answer& answer);
 std::string answer_text(host::Answer answer);

@@ -75,7 +75,8 @@ TEST(CommandProtocol, AnswersAndRefusalsAsTheyAreWritten) {
     host::Answer answer;
     unsigned status;
     std::string content_type, body;
-    std::string kind;  // the kind header's value; empty for none
+    std::string kind;        // the kind header's value; empty for none
+    std::string cause = {};  // the cause header's value; empty for none
   } cases[] = {
       {host::Answer::json_text(R"({"a":1})"), 200, "application/json", R"({"a":1})", ""},
       {host::Answer::null(), 200, "application/json", "null", ""},
@@ -92,12 +93,21 @@ TEST(CommandProtocol, AnswersAndRefusalsAsTheyAreWritten) {
        "conflict"},
       {error(ErrorKind::Database, "disk I/O error"), 400, "application/json", R"("disk I/O error")", "database"},
       {error(ErrorKind::Input, "invalid args `id`"), 400, "application/json", R"("invalid args `id`")", "input"},
+      // A cause, where the failure names one, by its name beside the kind.
+      {host::Answer::error(
+           base::Error{ErrorKind::Refused, "Kitchen printer took the print.", base::Cause::PrinterReset}),
+       400, "application/json", R"("Kitchen printer took the print.")", "refused", "printer_reset"},
+      {host::Answer::error(base::Error{ErrorKind::Refused, "It stopped.", base::Cause::PrinterTookPart}), 400,
+       "application/json", R"("It stopped.")", "refused", "printer_took_part"},
+      {host::Answer::error(base::Error{ErrorKind::Database, "disk full", base::Cause::DiskFull}), 400,
+       "application/json", R"("disk full")", "database", "disk_full"},
   };
   for (const auto& c : cases) {
     const AnswerHead head = answer_head(c.answer);
     EXPECT_EQ(head.status, c.status) << c.body;
     EXPECT_EQ(head.content_type, c.content_type) << c.body;
     EXPECT_EQ(head.error_kind, c.kind) << c.body;
+    EXPECT_EQ(head.error_cause, c.cause) << c.body;
     if (c.answer.kind != host::Answer::Kind::Bytes) {
       EXPECT_EQ(answer_text(c.answer), c.body);
     }

@@ -293,6 +293,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
     auto res = response<http::string_body>(http::status(head.status), head.content_type);
     if (!head.error_kind.empty()) res.set(bsv(kErrorKindHeader), bsv(head.error_kind));
+    if (!head.error_cause.empty()) res.set(bsv(kErrorCauseHeader), bsv(head.error_cause));
     res.body() = answer_text(std::move(answer));
     send(std::move(res));
   }

@@ -573,6 +573,7 @@ void WindowShell::finish_command(WebKitURISchemeRequest* request, host::Answer a
   host::Headers extra = {{"Cache-Control", "no-store"}};
   const AnswerHead head = answer_head(answer);
   if (!head.error_kind.empty()) extra.emplace(kErrorKindHeader, head.error_kind);
+  if (!head.error_cause.empty()) extra.emplace(kErrorCauseHeader, head.error_cause);
   std::string body = answer.kind == host::Answer::Kind::Bytes ? std::string(answer.bytes.begin(), answer.bytes.end())
                                                               : answer_text(std::move(answer));
   respond(request, head.status, std::string(head.reason).c_str(), head.content_type, std::move(body), extra);

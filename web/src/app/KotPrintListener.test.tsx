@@ -93,8 +93,8 @@ describe('KOTs from waiter phones', () => {
       [other, usb, [kitchen], {}],
     ]);
     expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([
-      [3, 30, null],
-      [4, 40, null],
+      [3, 30, null, null],
+      [4, 40, null, null],
     ]);
     expect(api.claimPhoneKot).toHaveBeenCalledTimes(3);
     expect(toasts()).toEqual([]);
@@ -107,7 +107,7 @@ describe('KOTs from waiter phones', () => {
     // Another window claimed this one first: the program answers null, and nothing prints here.
     await phoneSent(other);
     expect(vi.mocked(printKotParts).mock.calls).toEqual([[kot, usb, [kitchen], {}]]);
-    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, null]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, null, null]]);
   });
 
   // Another counter window, or the command bridge, changed them meanwhile: this window never reloaded.
@@ -119,7 +119,7 @@ describe('KOTs from waiter phones', () => {
     await phoneSent();
     // No printer that takes a ticket by itself: it waits in the alerts.
     expect(printKotParts).not.toHaveBeenCalled();
-    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [0]]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [0], null]]);
 
     vi.mocked(api.getSettings).mockResolvedValue(lan);
     vi.mocked(api.crudList).mockResolvedValue([kitchen]);
@@ -168,37 +168,47 @@ describe('KOTs from waiter phones', () => {
     waiting(kot);
     await mount(usb);
     expect(toasts()).toEqual(['Kitchen, Bar printer did not print the KOT, or only part of it — KOT printed on the bill printer']);
-    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, null]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, null, null]]);
   });
 
   it('sends what the bill printer did not take to the alerts, and says so in Marathi too', async () => {
     const water = { name: 'Water', qty: 2, note: '', printerId: null };
     const both = { ...kot, items: [...kot.items, water] };
     // The kitchen took the dal; the bill printer refused the water.
-    vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: { ...both, items: [water] }, error: 'Printer "EPSON" has its cover open.' } });
+    vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: { ...both, items: [water] }, error: 'Printer "EPSON" has its cover open.', unsure: [], end: null } });
     waiting(both);
     await mount({ ...usb, language: 'mr' });
     expect(toasts()).toEqual(['KOT छापता आला नाही: Printer "EPSON" has its cover open.']);
-    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [1]]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [1], null]]);
     expect(api.keepUnprinted).not.toHaveBeenCalled();
+  });
+
+  it('tells the program which lines a printer may have printed part of, and how it ended', async () => {
+    const reset =
+      'Bill printer (10.0.0.5:9100) took the print, then dropped the connection without finishing it, and may not have printed it: check what came out, and that the printer is switched on, connected and has paper, then print again.';
+    vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: kot, error: reset, unsure: kot.items, end: 'printer_reset' } });
+    waiting(kot);
+    await mount(usb);
+    expect(toasts()).toEqual([`KOT print failed: ${reset}`]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [0], { unsure: [0], end: 'printer_reset' }]]);
   });
 
   it('prints what the kitchen still wants of a ticket, and names what did not print by its place on the ticket as sent', async () => {
     // KOT #14 was sent with a paneer and a dal; the paneer was taken back while it waited, and the guests moved to table 7.
     const dal = { name: 'Dal Fry', qty: 1, note: '', printerId: null };
     const wanted = { ...kot, tableName: '7', items: [dal] };
-    vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: wanted, error: 'Printer "EPSON" is out of paper.' } });
+    vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: wanted, error: 'Printer "EPSON" is out of paper.', unsure: [], end: null } });
     answering({ kot: wanted, lines: [1], claim: claimOf(wanted.id) });
     await mount(usb);
     // Its first print: no reprint option, so no "** REPRINT **" mark.
     expect(vi.mocked(printKotParts).mock.calls).toEqual([[wanted, usb, [kitchen], {}]]);
-    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [1]]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [1], null]]);
   });
 
   it('holds what did not print in this window when the program cannot be told', async () => {
     vi.mocked(api.releasePhoneKot).mockRejectedValue(new Error('database or disk is full'));
     vi.mocked(api.keepUnprinted).mockRejectedValue(new Error('database or disk is full'));
-    vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: kot, error: 'Printer "EPSON" has its cover open.' } });
+    vi.mocked(printKotParts).mockResolvedValue({ failed: [], unprinted: { rest: kot, error: 'Printer "EPSON" has its cover open.', unsure: [], end: null } });
     waiting(kot);
     await mount(usb);
     await settle();
@@ -210,7 +220,7 @@ describe('KOTs from waiter phones', () => {
     waiting(kot);
     await mount({ printer_type: 'dialog' });
     expect(printKotParts).not.toHaveBeenCalled();
-    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [0]]]);
+    expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [0], null]]);
   });
 
   it('prints on the bill printer when the station list cannot be read', async () => {

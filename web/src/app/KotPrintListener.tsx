@@ -3,7 +3,7 @@ import { api } from '../shared/api';
 import { listen } from '../shared/bridge';
 import { errorText } from '../shared/errors';
 import { useT } from '../shared/i18n/language';
-import { printKotJob, printSetupNow, reportKot, type KotJob } from '../shared/print/kotPaper';
+import { printKotJob, printSetupNow, reportKot, type KotJob, type PrintedKot } from '../shared/print/kotPaper';
 import { useUnprinted } from '../shared/print/UnprintedProvider';
 import { kotPrinterSetUp } from '../shared/printing';
 import { recordError } from '../shared/reporting';
@@ -54,7 +54,7 @@ export function KotPrintListener() {
       // The settings and stations as they are now: one may have been changed, in any window, since the last ticket.
       const setup = await printSetupNow({ settings: latest.current.settings, stations: [] });
       const { t: tt, toast: show, keep: holdHere } = latest.current;
-      let left: KotJob | null = job;
+      let left: PrintedKot['left'] = { job, doubt: null, error: null };
       if (kotPrinterSetUp(setup.settings, setup.stations)) {
         // Its first paper, as it comes: unmarked.
         const printed = await printKotJob(job, setup);
@@ -62,11 +62,11 @@ export function KotPrintListener() {
           show(tt('{name} printer did not print the KOT, or only part of it — KOT printed on the bill printer', { name: printed.failed.join(', ') }), 'error');
         }
         if (printed.left) show(tt('KOT print failed: {error}', { error: errorText(printed.left.error) }), 'error');
-        left = printed.left?.job ?? null;
+        left = printed.left;
       }
       // Else the stations could not be read and the bill printer is the print dialog: a waiter's ticket never
       // opens it on its own. Not printed, it waits in the header's alerts for the cashier, as what a printer did not take.
-      await reportKot((unprinted) => api.releasePhoneKot(job.kot.id, claim, unprinted), left, holdHere, 'phone-kot-release');
+      await reportKot((unprinted, doubt) => api.releasePhoneKot(job.kot.id, claim, unprinted, doubt), left, holdHere, 'phone-kot-release');
     };
 
     /** Claims and prints one ticket after another until none waits; a look asked for meanwhile runs after. */

@@ -35,6 +35,7 @@ import type {
   Item,
   KitchenList,
   Kot,
+  KotDoubt,
   KotPrintClaim,
   KotReprint,
   KotStatus,
@@ -198,9 +199,12 @@ export const api = {
    * null when another press is printing it or it is gone.
    */
   claimUnprinted: (key: string) => call<StoredUnprintedEntry | StoredUnwantedKot | null>('claim_unprinted', { key }),
-  /** A press that did not print all of it, naming the `claim` its claim answered: the entry keeps what is left. */
-  releaseUnprinted: (key: string, claim: number, lines: number[] | null, reason: string, said: string) =>
-    call<null>('release_unprinted', { key, claim, lines, reason, said }),
+  /**
+   * A press that did not print all of it, naming the `claim` its claim answered: the entry keeps what is left, and
+   * `doubt`, what of a KOT's lines left a printer may have printed part of.
+   */
+  releaseUnprinted: (key: string, claim: number, lines: number[] | null, reason: string, said: string, doubt: KotDoubt | null = null) =>
+    call<null>('release_unprinted', { key, claim, lines, reason, said, unsure: doubt?.unsure ?? null, end: doubt?.end ?? null }),
   /**
    * `printed`: the alerts' press put it on paper, naming its `claim`, or a bill was printed another way (no claim);
    * false when the cashier dismissed it (a KOT whose print may not have printed: the kitchen has it).
@@ -217,10 +221,10 @@ export const api = {
   claimPhoneKot: () => call<ClaimedKot | null>('claim_phone_kot'),
   /**
    * Names the `claim` the claim answered. `unprinted`: null when the printer took the whole KOT, else the places of
-   * the lines it did not take, which go to the alerts.
+   * the lines it did not take, which go to the alerts; `doubt`, those of them a printer may have printed part of.
    */
-  releasePhoneKot: (kotId: number, claim: number, unprinted: number[] | null) =>
-    call<null>('release_phone_kot', { kotId, claim, unprinted }),
+  releasePhoneKot: (kotId: number, claim: number, unprinted: number[] | null, doubt: KotDoubt | null = null) =>
+    call<null>('release_phone_kot', { kotId, claim, unprinted, unsure: doubt?.unsure ?? null, end: doubt?.end ?? null }),
 
   // What of a KOT reaches the kitchen's paper: the program decides it from its record of what is there
   /**
@@ -231,10 +235,10 @@ export const api = {
   /**
    * After printing what `claimKotPrint` or `reprintKot` handed this window, naming the `claim` it came with: null
    * when the printer took all of it, else the places (on the KOT as sent) of the lines it did not take, which the
-   * program keeps in the alerts.
+   * program keeps in the alerts; `doubt`, those of them a printer may have printed part of.
    */
-  reportKotPrint: (kotId: number, claim: number, unprinted: number[] | null) =>
-    call<null>('report_kot_print', { kotId, claim, unprinted }),
+  reportKotPrint: (kotId: number, claim: number, unprinted: number[] | null, doubt: KotDoubt | null = null) =>
+    call<null>('report_kot_print', { kotId, claim, unprinted, unsure: doubt?.unsure ?? null, end: doubt?.end ?? null }),
   /** What the Orders screen's KOT button does with a ticket, by what of it reached the kitchen's paper. */
   reprintKot: (kotId: number) => call<KotReprint>('reprint_kot', { kotId }),
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CommandError, headerValue, invoke } from './bridge';
-import { errorKind, errorText } from './errors';
+import { errorCause, errorKind, errorText } from './errors';
 
 afterEach(() => vi.unstubAllGlobals());
 
@@ -38,6 +38,17 @@ describe('command bridge', () => {
     answer(400, JSON.stringify('This order was changed.'), 'application/json', headers);
     const failure = await invoke('save_order').catch((e: unknown) => e);
     expect([errorKind(failure), errorText(failure)]).toEqual([want, 'This order was changed.']);
+  });
+
+  it.each([
+    ['a printer that reset the connection', { 'x-lumvaro-error-cause': 'printer_reset' }, 'printer_reset'],
+    ['a printer that took part of it', { 'x-lumvaro-error-cause': 'printer_took_part' }, 'printer_took_part'],
+    ['none when it names none', {}, null],
+    ['none for a name it does not know', { 'x-lumvaro-error-cause': 'printer_on_fire' }, null],
+  ])('a refusal carries its cause beside its kind: %s', async (_, headers, want) => {
+    answer(400, JSON.stringify('Kitchen printer stopped.'), 'application/json', { 'x-lumvaro-error-kind': 'refused', ...headers });
+    const failure = await invoke('print_escpos').catch((e: unknown) => e);
+    expect([errorKind(failure), errorCause(failure), errorText(failure)]).toEqual(['refused', want, 'Kitchen printer stopped.']);
   });
 
   it('an empty answer is null; bytes come back as bytes', async () => {

@@ -43,15 +43,27 @@ const kErrorKinds: readonly string[] = ['not_found', 'refused', 'conflict', 'dat
 export const kErrorKindHeader = 'x-lumvaro-error-kind';
 
 /**
+ * The condition outside the program a refused command tells of, as the program names it beside the kind, when it
+ * names one: a network printer that took a print whole and then reset the connection, or took part of it.
+ */
+export type ErrorCause = 'disk_full' | 'newer_release' | 'printer_reset' | 'printer_took_part';
+const kErrorCauses: readonly string[] = ['disk_full', 'newer_release', 'printer_reset', 'printer_took_part'] satisfies ErrorCause[];
+
+/** The header of a refused command's answer that names its cause. */
+export const kErrorCauseHeader = 'x-lumvaro-error-cause';
+
+/**
  * A refused command: its message is the program's sentence, unchanged, and
  * its kind the one the program named (null when it named none, as for a
- * request turned away before any command saw it).
+ * request turned away before any command saw it); `condition`, the cause it
+ * named beside the kind, if any.
  */
 export class CommandError extends Error {
   constructor(
     readonly command: string,
     sentence: string,
     readonly kind: ErrorKind | null = null,
+    readonly condition: ErrorCause | null = null,
   ) {
     super(sentence);
     this.name = 'CommandError';
@@ -61,6 +73,11 @@ export class CommandError extends Error {
 function errorKindOf(response: Response): ErrorKind | null {
   const kind = response.headers.get(kErrorKindHeader);
   return kind !== null && kErrorKinds.includes(kind) ? (kind as ErrorKind) : null;
+}
+
+function errorCauseOf(response: Response): ErrorCause | null {
+  const cause = response.headers.get(kErrorCauseHeader);
+  return cause !== null && kErrorCauses.includes(cause) ? (cause as ErrorCause) : null;
 }
 
 export interface InvokeOptions {
@@ -125,7 +142,7 @@ export async function invoke<T = unknown>(
   const body = (options.body ?? new TextEncoder().encode(JSON.stringify(args))) as Uint8Array<ArrayBuffer>;
 
   const response = await fetch('/ipc/' + encodeURIComponent(command), { method: 'POST', headers, body });
-  if (!response.ok) throw new CommandError(command, await refusalText(response), errorKindOf(response));
+  if (!response.ok) throw new CommandError(command, await refusalText(response), errorKindOf(response), errorCauseOf(response));
   const type = response.headers.get('content-type') ?? '';
   if (type.startsWith('application/octet-stream')) return (await response.arrayBuffer()) as T;
   const text = await response.text();

@@ -14,6 +14,8 @@ describe('what the program says of a KOT it kept from the kitchen or could not t
     ['phone_kots.h', 'kPhoneKotNotPrintedInTime', /^No counter window printed/],
     ['phone_kots.h', 'kPhoneKotPrintingStopped', /^The counter stopped printing KOTs from phones/],
     ['print_claims.h', 'kPrintMayNotHavePrinted', /^A counter window was printing this KOT and never said/],
+    ['kot_paper.h', 'kPrinterDroppedIt', /^The printer took this KOT, then dropped the connection/],
+    ['kot_paper.h', 'kPrinterTookPart', /^The printer took only part of this KOT before it stopped/],
   ])('%s %s reads in Marathi in the alerts', (header, name, start) => {
     const said = sentence(header, name);
     expect(said).toMatch(start);

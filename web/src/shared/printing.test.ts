@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from './api';
+import { CommandError, type ErrorCause } from './bridge';
 import type { Kot, Printer, PrintLine } from './records';
 import { makeKot } from './fixtures';
 import { printLine } from './print/layouts';
@@ -213,6 +214,27 @@ describe('printKot', () => {
     expect(ticket(printRaw.mock.calls[1][1])).toEqual(['KOT #7', 'Table T4', '[raster 32] 05 Mar, 07:31 pm · Ravi', '  1  Water', '  1  Old Special']);
   });
 
+  // A station whose printer took part of its ticket, or took it and dropped the connection, may have put part of it on
+  // its paper: the ticket printed instead on the bill printer tells the kitchen so, unless it is a copy anyway.
+  const stopped = (cause: ErrorCause | null) => new CommandError('print_escpos', 'Kitchen printer stopped taking the print part-way.', 'refused', cause);
+  it.each([
+    ['refused the connection', null, undefined, null],
+    ['refused the connection, printed late', null, 'late', '** PRINTED LATE **'],
+    ['took part of it', 'printer_took_part', undefined, '** PART MAY HAVE PRINTED **'],
+    ['took it and dropped the connection', 'printer_reset', undefined, '** PART MAY HAVE PRINTED **'],
+    ['took part of it, printed late', 'printer_took_part', 'late', '** PART MAY HAVE PRINTED **'],
+    ['took part of a reprint', 'printer_took_part', 'reprint', '** REPRINT **'],
+  ] as const)('a station that %s has its ticket on the bill printer marked so', async (_, cause, mark, said) => {
+    printEscpos.mockImplementation(async (host) => {
+      if (host === '192.168.1.21') throw stopped(cause);
+      return null;
+    });
+    expect(await printKot(mixed, settings, stations, mark ? { mark } : {})).toEqual(['Kitchen']);
+    const [banner, ...rest] = printRaw.mock.calls[0][1];
+    expect(banner.text).toBe('** Kitchen printer offline **');
+    expect(ticket(rest).slice(0, 3)).toEqual(said ? ['KOT #7', said, 'Table T4'] : ['KOT #7', 'Table T4', '[raster 32] 05 Mar, 07:31 pm · Ravi · Kitchen']);
+  });
+
   it('stops when the bill printer itself fails', async () => {
     printRaw.mockRejectedValue('Printer "EPSON" has its cover open.');
     await expect(printKot(kot(item('Water', null), item('Paneer Tikka', 1)), settings, stations)).rejects.toBe(
@@ -238,6 +260,25 @@ describe('printKot', () => {
     expect(outcome.unprinted?.rest).toEqual({ ...mixed, items: mixed.items.filter((i) => rest.includes(i.name)) });
     expect(printEscpos).toHaveBeenCalledTimes(stationJobs);
     expect(printRaw).toHaveBeenCalledTimes(1);
+  });
+
+  // The group it was printing when it failed may be on paper in part; those after it never reached a printer.
+  it.each([
+    ['refused', null, null, []],
+    ['took part of the station\'s ticket on the bill printer', null, 'printer_took_part', ['Paneer Tikka', 'Dal Fry']],
+    ['took the station\'s ticket and dropped the connection', null, 'printer_reset', ['Paneer Tikka', 'Dal Fry']],
+    ['refused the station\'s ticket the station took part of', 'printer_took_part', null, ['Paneer Tikka', 'Dal Fry']],
+  ] as const)('answers which items a printer may have printed part of when the bill printer %s', async (_, station, bill, unsure) => {
+    const lan = { printer_type: 'lan', printer_host: '192.168.1.5', paper_width: '32' };
+    printEscpos.mockImplementation(async (host) => {
+      if (host === '192.168.1.21') throw stopped(station);
+      if (host === '192.168.1.5') throw bill ? new CommandError('print_escpos', 'Bill printer stopped.', 'refused', bill) : 'not reachable';
+      return null;
+    });
+    const outcome = await printKotParts(mixed, lan, stations);
+    expect(outcome.unprinted?.unsure.map((i) => i.name)).toEqual(unsure);
+    expect(outcome.unprinted?.end).toBe(bill ?? station);
+    expect(outcome.unprinted?.rest.items.map((i) => i.name)).toEqual(mixed.items.map((i) => i.name));
   });
 
   it('opens the print dialog only for the bill printer\'s part when that is the bill printer', async () => {

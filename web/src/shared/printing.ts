@@ -3,7 +3,8 @@
 // dialog; and kitchen tickets split by kitchen station.
 import QRCode from 'qrcode';
 import { api } from './api';
-import type { Kot, KotItem, Printer, PrintLine, Settings } from './records';
+import { errorCause } from './errors';
+import type { Kot, KotDoubt, KotItem, Printer, PrintLine, Settings } from './records';
 import { kotLines, paperChars, printLine, type KotMark } from './print/layouts';
 import { rasterizeLines } from './print/raster';
 import { recordError } from './reporting';
@@ -122,6 +123,24 @@ export async function printLines(
   }
 }
 
+/**
+ * How a print that failed may have left part of it on paper, as the program names it beside its sentence:
+ * `printer_reset`, a network printer took it whole, then dropped the connection (it may not have printed it, or only
+ * part of it); `printer_took_part`, it took part of it before it stopped (that part may be on paper). Null when
+ * nothing of it reached a printer.
+ */
+export type PrinterDoubt = KotDoubt['end'];
+
+export function printerDoubt(error: unknown): PrinterDoubt | null {
+  const cause = errorCause(error);
+  return cause === 'printer_reset' || cause === 'printer_took_part' ? cause : null;
+}
+
+/** The mark of a ticket printed again after a printer that may have printed part of it; a copy stays a copy. */
+function afterDoubt(mark: KotMark | undefined): KotMark {
+  return mark === 'reprint' ? 'reprint' : 'part';
+}
+
 interface KotGroup {
   station: Printer | null;
   items: KotItem[];
@@ -142,12 +161,13 @@ function groupByStation(items: readonly KotItem[], stations: readonly Printer[])
 /**
  * How a KOT went: the stations that failed (their part went to the bill
  * printer), and, when the bill printer itself failed, the part left to print
- * (of which the printer may have printed some before it stopped) with the
- * printer's error.
+ * with the printer's error. Of that part, `unsure` are the items a printer may
+ * have printed part of (`end` says how), the group it was printing when it
+ * failed; the rest never reached a printer.
  */
 export interface KotOutcome {
   failed: string[];
-  unprinted: null | { rest: Kot; error: unknown };
+  unprinted: null | { rest: Kot; error: unknown; unsure: KotItem[]; end: PrinterDoubt | null };
 }
 
 /**
@@ -156,7 +176,8 @@ export interface KotOutcome {
  * kitchen never loses an order. When the bill printer fails, nothing more is
  * sent: the part left over is the failing group and those after it, so
  * printing it again gives no station the same dishes twice. `mark` says on
- * every part how late it is printed.
+ * every part how late it is printed; a station's part printed on the bill
+ * printer after the station may have printed part of it says so instead.
  */
 export async function printKotParts(
   kot: Kot,
@@ -170,6 +191,7 @@ export async function printKotParts(
   const groups = groupByStation(kot.items, stations);
   for (const [index, { station, items }] of groups.entries()) {
     const part: Kot = { ...kot, items };
+    let stationDoubt: PrinterDoubt | null = null;
     try {
       if (!station) {
         await printLines(kotLines(part, billWidth, undefined, mark), settings);
@@ -182,11 +204,13 @@ export async function printKotParts(
       } catch (error) {
         // The program ends a failed print's connection so that the station gets nothing more of it, even once it
         // reads again: its part prints whole on the bill printer. What the station took before it stopped may be on
-        // its paper too, which the caller's sentence says.
+        // its paper too: the ticket on the bill printer tells the kitchen so, and the caller's sentence the cashier.
         failed.push(station.name);
         recordError(error, { source: 'kot-station', station: station.name });
+        stationDoubt = printerDoubt(error);
+        const shown = stationDoubt ? afterDoubt(mark) : mark;
         await printLines(
-          [printLine(`** ${station.name} printer offline **`, { center: true, bold: true }), ...kotLines(part, billWidth, station.name, mark)],
+          [printLine(`** ${station.name} printer offline **`, { center: true, bold: true }), ...kotLines(part, billWidth, station.name, shown)],
           settings,
         );
       }
@@ -194,7 +218,9 @@ export async function printKotParts(
       const rest = groups.slice(index).flatMap((group) => group.items);
       // Items keep their kitchen station: printing the rest again routes them as before.
       const kept = kot.items.filter((item) => rest.includes(item));
-      return { failed, unprinted: { rest: { ...kot, items: kept }, error } };
+      // The group it was printing may be on paper in part, on the bill printer or on its station; those after it never left.
+      const end = printerDoubt(error) ?? stationDoubt;
+      return { failed, unprinted: { rest: { ...kot, items: kept }, error, unsure: end ? items : [], end } };
     }
   }
   return { failed, unprinted: null };

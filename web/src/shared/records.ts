@@ -353,6 +353,16 @@ export interface KitchenList {
 export type BillRef = Pick<Order, 'id' | 'orderType' | 'tableName' | 'billNo' | 'status'>;
 
 /** A KOT or bill the bill printer did not take, as the program keeps it until it is printed or dismissed. */
+/**
+ * Lines of a KOT a network printer may have printed part of, by their places on the KOT as sent, and how the printer
+ * ended, by the program's cause: `printer_reset`, it took them whole and then dropped the connection;
+ * `printer_took_part`, it took part of them before it stopped.
+ */
+export interface KotDoubt {
+  unsure: number[];
+  end: 'printer_reset' | 'printer_took_part';
+}
+
 export type StoredUnprintedEntry = {
   /** "kot:12" for KOT 12, "bill:34" for the bill of order 34. */
   key: string;
@@ -363,6 +373,11 @@ export type StoredUnprintedEntry = {
   printing: boolean;
   /** As claimed for a press: the claim the press's report names, so that it ends that press's hold and no other. */
   claim?: number;
+  /**
+   * A KOT an earlier print of which may have put part on the kitchen's paper (a printer that took part of it, or
+   * took it and dropped the connection, or a window that never said how its print went).
+   */
+  mayBeOnPaper?: boolean;
 } & (
   | {
       kind: 'kot';

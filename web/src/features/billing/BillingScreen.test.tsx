@@ -291,7 +291,7 @@ describe('billing screen', () => {
     release();
     await settle();
     expect(sent('print_escpos')).toHaveLength(1);
-    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, claim: 90, unprinted: null }]);
+    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, claim: 90, unprinted: null, unsure: null, end: null }]);
   });
 
   it('saves a phone typed after printing before settling the bill on credit', async () => {
@@ -767,7 +767,7 @@ describe('Save & Settle with the bill printer off', () => {
     await press('F2');
     expect(keptPrints()).toEqual(['KOT #3']);
     // The program is told what did not reach paper, and keeps it in the alerts itself.
-    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, claim: 90, unprinted: [0] }]);
+    expect(sent('report_kot_print').map((call) => call.args)).toEqual([{ kotId: 9, claim: 90, unprinted: [0], unsure: null, end: null }]);
     expect(sent('keep_unprinted')).toEqual([]);
     // The screen stays to tell why, with the lines as the kitchen's: nothing is left to send.
     expect(navigated).toEqual([]);
@@ -783,8 +783,8 @@ describe('Save & Settle with the bill printer off', () => {
     await settle();
     expect(keptPrints()).toEqual(['KOT #3', 'KOT #4']);
     expect(sent('report_kot_print').map((call) => call.args)).toEqual([
-      { kotId: 9, claim: 90, unprinted: [0] },
-      { kotId: 40, claim: 400, unprinted: [0] },
+      { kotId: 9, claim: 90, unprinted: [0], unsure: null, end: null },
+      { kotId: 40, claim: 400, unprinted: [0], unsure: null, end: null },
     ]);
     expect(toasts()).toContain(
       'KOT #4 is saved, but the bill printer did not print it, or only part of it. Check what came out, and that the printer is switched on, connected and has paper, then print it from the alerts at the top of the screen.',
@@ -856,7 +856,7 @@ describe('a KOT printed at once', () => {
       'KOT+Print',
       { kot: { ...sentKot, tableName: 'G2', items: [dal] }, lines: [0], claim: 5 },
       [['  2  Dal Tadka']],
-      [{ kotId: 21, claim: 5, unprinted: null }],
+      [{ kotId: 21, claim: 5, unprinted: null, unsure: null, end: null }],
       ['KOT #13 sent'],
     ],
     [

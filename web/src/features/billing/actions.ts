@@ -110,7 +110,7 @@ export function billingActions(ctx: ActionContext) {
     }
     const setup = known ?? (await setupNow());
     const { failed, left } = await printKotJob({ kind: 'kot', kot: claim.kot, lines: claim.lines }, setup);
-    await reportKot((unprinted) => api.reportKotPrint(kot.id, claim.claim, unprinted), left?.job ?? null, failedPrints.keep, 'kot-print-report');
+    await reportKot((unprinted, doubt) => api.reportKotPrint(kot.id, claim.claim, unprinted, doubt), left, failedPrints.keep, 'kot-print-report');
     return left ? { kind: 'kept' } : { kind: 'printed', failed };
   };
 

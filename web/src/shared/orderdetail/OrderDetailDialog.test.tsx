@@ -135,7 +135,7 @@ describe('the order detail’s KOT button', () => {
       { kind: 'claimed', kot: { ...asSent, items: [naan] }, lines: [0], claim: 8 },
       '** PRINTED LATE **',
       ['  1  Naan'],
-      [{ kotId: 5, claim: 8, unprinted: null }],
+      [{ kotId: 5, claim: 8, unprinted: null, unsure: null, end: null }],
       'Sent to printer',
     ],
     [
@@ -179,7 +179,7 @@ describe('the order detail’s KOT button', () => {
   });
 
   it.each([
-    ['never on paper: the program keeps what the printer did not take', { kind: 'claimed', kot: asSent, lines: [0, 1], claim: 8 }, [{ kotId: 5, claim: 8, unprinted: [0, 1] }]],
+    ['never on paper: the program keeps what the printer did not take', { kind: 'claimed', kot: asSent, lines: [0, 1], claim: 8 }, [{ kotId: 5, claim: 8, unprinted: [0, 1], unsure: null, end: null }]],
     ['waiting in the alerts: it stays there', { kind: 'alerts', key: 'kot:5' }, []],
   ])('says where a ticket %s', async (_, answer, reports) => {
     const program = unprintedProgram((key) => (key === 'kot:5' ? asSent : undefined));

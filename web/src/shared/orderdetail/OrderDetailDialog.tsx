@@ -119,7 +119,7 @@ export function OrderDetailDialog({ id, onClose, onOpen }: { id: number; onClose
           // Never on paper: its first paper, printed late, and the program is told what reached it.
           const setup = await printSetupNow({ settings, stations: printers });
           const { left } = await printKotJob({ kind: 'kot', kot: answer.kot, lines: answer.lines }, setup, 'late');
-          await reportKot((rest) => api.reportKotPrint(kot.id, answer.claim, rest), left?.job ?? null, unprinted.keep, 'kot-reprint-report');
+          await reportKot((rest, doubt) => api.reportKotPrint(kot.id, answer.claim, rest, doubt), left, unprinted.keep, 'kot-reprint-report');
           if (left) notPrinted();
           else toast(t('Sent to printer'), 'ok');
           return;

@@ -132,7 +132,7 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
   const printOnce = useCallback(
     async (entry: UnprintedEntry): Promise<PrintedAgain> => {
       try {
-        return await printAgain(entry.job, {
+        return await printAgain(entry, {
           // Read as they are when it prints: another window may have changed the printer since this one opened.
           settings: () => settingsNow(latest.current.settings),
           // An unreadable station list prints everything on the bill printer.
@@ -182,7 +182,8 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
           dispatch({ type: 'unsaved', job: outcome.job, reason: outcome.reason });
         } else {
           const { reason, said } = storedReason(outcome.reason);
-          await api.releaseUnprinted(key, claim, outcome.job.kind === 'kot' ? outcome.job.lines : null, reason, said);
+          const lines = outcome.job.kind === 'kot' ? outcome.job.lines : null;
+          await api.releaseUnprinted(key, claim, lines, reason, said, outcome.doubt ?? null);
         }
         return 'kept';
       } catch (error) {

@@ -5,11 +5,11 @@
 // tells the program what the printer did not take.
 import { loadPrinters } from '../eventHub';
 import { printKotParts } from '../printing';
-import type { Printer, Settings } from '../records';
+import type { KotDoubt, Printer, Settings } from '../records';
 import { recordError } from '../reporting';
 import { settingsNow } from '../settings';
 import type { KotMark } from './layouts';
-import { restOf, type UnprintedJob } from './unprinted';
+import { doubtOf, restOf, type UnprintedJob } from './unprinted';
 
 export type KotJob = UnprintedJob & { kind: 'kot' };
 
@@ -32,31 +32,39 @@ export async function printSetupNow(held: PrintSetup): Promise<PrintSetup> {
 /** How a KOT went: the stations that failed (the bill printer took their part), and what the bill printer did not take. */
 export interface PrintedKot {
   failed: string[];
-  /** Null when the whole job reached paper; else its lines left, by their places on the KOT as sent, and the printer's error. */
-  left: { job: KotJob; error: unknown } | null;
+  /**
+   * Null when the whole job reached paper; else its lines left, by their places on the KOT as sent, the printer's
+   * error, and those of them a printer may have printed part of.
+   */
+  left: { job: KotJob; error: unknown; doubt: KotDoubt | null } | null;
 }
 
 export async function printKotJob(job: KotJob, setup: PrintSetup, mark?: KotMark): Promise<PrintedKot> {
   const { failed, unprinted } = await printKotParts(job.kot, setup.settings, setup.stations, mark ? { mark } : {});
-  return { failed, left: unprinted ? { job: restOf(job, unprinted.rest), error: unprinted.error } : null };
+  if (!unprinted) return { failed, left: null };
+  return {
+    failed,
+    left: { job: restOf(job, unprinted.rest), error: unprinted.error, doubt: doubtOf(job, unprinted.unsure, unprinted.end) },
+  };
 }
 
 /**
  * Tells the program what of a KOT it handed out did not reach paper (`left`,
- * null when all did): it records the rest as on the kitchen's paper and keeps
- * what is left in the alerts. Should the program not hear it, what is left is
- * held in this window's alerts (`hold`): never unseen.
+ * null when all did), and what of that a printer may have printed part of: it
+ * records the rest as on the kitchen's paper and keeps what is left in the
+ * alerts. Should the program not hear it, what is left is held in this
+ * window's alerts (`hold`): never unseen.
  */
 export async function reportKot(
-  report: (unprinted: number[] | null) => Promise<unknown>,
-  left: KotJob | null,
+  report: (unprinted: number[] | null, doubt: KotDoubt | null) => Promise<unknown>,
+  left: { job: KotJob; doubt: KotDoubt | null } | null,
   hold: (job: KotJob) => Promise<void>,
   source: string,
 ): Promise<void> {
   try {
-    await report(left ? left.lines : null);
+    await report(left ? left.job.lines : null, left?.doubt ?? null);
   } catch (error) {
     recordError(error, { source });
-    if (left) await hold(left);
+    if (left) await hold(left.job);
   }
 }

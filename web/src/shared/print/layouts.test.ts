@@ -428,6 +428,8 @@ describe('KOT', () => {
   it.each([
     ['a copy of what it put on paper', 'reprint', ['BCL|KOT #7', 'BC.|** REPRINT **', 'BC.|Table T4']],
     ['its first paper, printed late', 'late', ['BCL|KOT #7', 'BC.|** PRINTED LATE **', 'BC.|Table T4']],
+    // Within the narrowest paper's 32 characters, so that it never wraps.
+    ['printed after a printer may have printed part of it', 'part', ['BCL|KOT #7', 'BC.|** PART MAY HAVE PRINTED **', 'BC.|Table T4']],
     ['its first paper as it comes', undefined, ['BCL|KOT #7', 'BC.|Table T4', '.C.|05 Mar, 07:31 pm · Ravi · Kitchen']],
   ] as const)('says under its number when a ticket is %s', (_, mark, head) => {
     expect(show(kotLines(kot, 32, 'Kitchen', mark)).slice(0, 3)).toEqual(head);

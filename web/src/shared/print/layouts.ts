@@ -249,11 +249,18 @@ export function billLines(order: Order, settings: Settings): PrintLine[] {
 /**
  * What a kitchen ticket says under its number of when it is printed: `reprint`, a copy of what it already put on
  * the kitchen's paper, which a cook sets aside as a duplicate; `late`, its first paper, printed after it was sent
- * (from the alerts, or the Orders screen for a ticket never printed), which the kitchen is to make.
+ * (from the alerts, or the Orders screen for a ticket never printed), which the kitchen is to make; `part`, printed
+ * after a printer took part of it, or took it and dropped the connection, so that part of it may already be on the
+ * kitchen's paper: the cook makes what it has that the earlier paper does not.
  */
-export type KotMark = 'reprint' | 'late';
+export type KotMark = 'reprint' | 'late' | 'part';
 
-const kKotMarks: Record<KotMark, string> = { reprint: '** REPRINT **', late: '** PRINTED LATE **' };
+const kKotMarks: Record<KotMark, string> = {
+  reprint: '** REPRINT **',
+  late: '** PRINTED LATE **',
+  // 27 characters: it fits the narrowest paper, 32.
+  part: '** PART MAY HAVE PRINTED **',
+};
 
 /** One kitchen ticket; `station` names the kitchen station it goes to, `mark` how late it is printed. */
 export function kotLines(kot: Kot, width: number, station?: string, mark?: KotMark): PrintLine[] {

@@ -46,14 +46,28 @@ describe('the list as the program answers it', () => {
     const list = listFrom({
       entries: [
         { key: 'kot:3', kind: 'kot', kot: makeKot({ id: 3, items: [naan] }), lines, reason: 'still', said: '', printing: true },
+        { key: 'kot:4', kind: 'kot', kot: makeKot({ id: 4, items: [naan] }), lines, reason: 'said', said: 'Part.', printing: false, mayBeOnPaper: true },
         { key: 'bill:12', kind: 'bill', order: bill().order, reason: 'said', said: 'Order 12 was not found.', printing: false },
       ],
       overflow: 2,
     });
     expect(list).toEqual({
       entries: [
-        { key: 'kot:3', job: { kind: 'kot', kot: makeKot({ id: 3, items: [naan] }), lines }, reason: { kind: 'still' }, printing: true },
-        { key: 'bill:12', job: bill(), reason: { kind: 'said', text: 'Order 12 was not found.' }, printing: false },
+        {
+          key: 'kot:3',
+          job: { kind: 'kot', kot: makeKot({ id: 3, items: [naan] }), lines },
+          reason: { kind: 'still' },
+          printing: true,
+          mayBeOnPaper: false,
+        },
+        {
+          key: 'kot:4',
+          job: { kind: 'kot', kot: makeKot({ id: 4, items: [naan] }), lines },
+          reason: { kind: 'said', text: 'Part.' },
+          printing: false,
+          mayBeOnPaper: true,
+        },
+        { key: 'bill:12', job: bill(), reason: { kind: 'said', text: 'Order 12 was not found.' }, printing: false, mayBeOnPaper: false },
       ],
       overflow: 2,
     });
@@ -69,7 +83,7 @@ describe('what a press gets from the program', () => {
     const now = makeKot({ id: 3, kotNo: 25, tableName: 'N3', items: [naan] });
     const answer: StoredUnprintedEntry = { key: 'kot:3', kind: 'kot', kot: now, lines: [1], reason: 'printer', said: '', printing: true };
     expect(claimedFrom({ ...answer, claim: 7 })).toEqual({
-      entry: { key: 'kot:3', job: { kind: 'kot', kot: now, lines: [1] }, reason: { kind: 'printer' }, printing: true },
+      entry: { key: 'kot:3', job: { kind: 'kot', kot: now, lines: [1] }, reason: { kind: 'printer' }, printing: true, mayBeOnPaper: false },
       claim: 7,
     });
     // Without the claim its report must name, the press could end nobody's hold: it prints nothing.
@@ -150,7 +164,7 @@ describe('printing an entry again', () => {
 
   it('prints a KOT with the settings and stations as they are when it prints, and tells of stations that failed', async () => {
     const c = calls({ printKot: vi.fn(async () => ({ failed: ['Kitchen'], unprinted: null })) });
-    expect(await printAgain(kot(3), c)).toEqual({ printed: true, failedStations: ['Kitchen'] });
+    expect(await printAgain({ job: kot(3), mayBeOnPaper: false }, c)).toEqual({ printed: true, failedStations: ['Kitchen'] });
     // Its first paper, printed late from the alerts: the paper says so, and the kitchen makes it.
     expect(c.printKot).toHaveBeenCalledWith(kot(3).kot, settings, [kitchen], { mark: 'late' });
     expect(c.settings).toHaveBeenCalledTimes(1);
@@ -159,8 +173,39 @@ describe('printing an entry again', () => {
   it('keeps only the part of a KOT the printer did not take', async () => {
     const job = kotJob(makeKot({ id: 3, items: [dal, naan] }));
     const rest = makeKot({ id: 3, items: [naan] });
-    const c = calls({ printKot: vi.fn(async () => ({ failed: [], unprinted: { rest, error: 'off' } })) });
-    expect(await printAgain(job, c)).toEqual({ printed: false, job: { kind: 'kot', kot: rest, lines: [1] }, reason: { kind: 'still' } });
+    const c = calls({ printKot: vi.fn(async () => ({ failed: [], unprinted: { rest, error: 'off', unsure: [], end: null } })) });
+    expect(await printAgain({ job, mayBeOnPaper: false }, c)).toEqual({
+      printed: false,
+      job: { kind: 'kot', kot: rest, lines: [1] },
+      reason: { kind: 'still' },
+      doubt: null,
+    });
+  });
+
+  // A printer took part of it before, or took it and dropped the connection: the kitchen may have part of it on paper,
+  // and "PRINTED LATE" would tell it this is its first copy.
+  it.each([
+    ['never on paper', false, 'late'],
+    ['part of it may be on paper', true, 'part'],
+  ] as const)('marks a KOT %s as such', async (_, mayBeOnPaper, mark) => {
+    const c = calls();
+    await printAgain({ job: kot(3), mayBeOnPaper }, c);
+    expect(c.printKot).toHaveBeenCalledWith(kot(3).kot, settings, [kitchen], { mark });
+  });
+
+  it('keeps, beside what is left of a KOT, the lines a printer may have printed part of this time', async () => {
+    const job = kotJob(makeKot({ id: 3, items: [dal, naan] }));
+    const rest = makeKot({ id: 3, items: [naan] });
+    // The kitchen took the dal; the bill printer took part of the naan before it stopped.
+    const c = calls({
+      printKot: vi.fn(async () => ({ failed: [], unprinted: { rest, error: 'stopped', unsure: rest.items, end: 'printer_took_part' as const } })),
+    });
+    expect(await printAgain({ job, mayBeOnPaper: true }, c)).toEqual({
+      printed: false,
+      job: { kind: 'kot', kot: rest, lines: [1] },
+      reason: { kind: 'still' },
+      doubt: { unsure: [1], end: 'printer_took_part' },
+    });
   });
 
   // The paper is the bill the program holds now: a copy the order has outgrown is never printed.
@@ -174,7 +219,7 @@ describe('printing an entry again', () => {
   ])('reads %s again before printing it', async (_, stored, want) => {
     const fresh = stored instanceof Error ? null : makeOrder({ id: 12, billNo: 'LM0042', ...stored });
     const c = calls({ getOrder: vi.fn(async () => fresh ?? Promise.reject(stored)) });
-    const outcome = await printAgain(bill({ status: 'printed', total: 100 }), c);
+    const outcome = await printAgain({ job: bill({ status: 'printed', total: 100 }), mayBeOnPaper: false }, c);
     expect(c.getOrder).toHaveBeenCalledWith(12);
     if (want === 'printed') {
       expect(outcome).toEqual({ printed: true, failedStations: [] });
@@ -188,7 +233,7 @@ describe('printing an entry again', () => {
   it('keeps a bill the printer still does not take, as read now', async () => {
     const now = makeOrder({ id: 12, billNo: 'LM0042', status: 'paid', total: 31000 });
     const c = calls({ getOrder: vi.fn(async () => now), printBill: vi.fn(async () => Promise.reject('Bill printer (10.0.0.5:9100) did not answer.')) });
-    const outcome = await printAgain(bill({ total: 100 }), c);
+    const outcome = await printAgain({ job: bill({ total: 100 }), mayBeOnPaper: false }, c);
     expect(outcome).toEqual({ printed: false, job: { kind: 'bill', order: now }, reason: { kind: 'still' } });
   });
 });

@@ -7,11 +7,13 @@
 // entry again, over injected calls; the provider beside it talks to the program.
 import { errorText } from '../errors';
 import { orderLabel } from '../orders';
-import type { KotOutcome } from '../printing';
+import type { KotOutcome, PrinterDoubt } from '../printing';
 import type { KotMark } from './layouts';
 import type {
   BillRef,
   Kot,
+  KotDoubt,
+  KotItem,
   Order,
   Printer,
   Settings,
@@ -46,6 +48,12 @@ export interface UnprintedEntry {
   reason: Reason;
   /** A press to print it again is on its way to the printer, in this window or another. */
   printing: boolean;
+  /**
+   * A KOT an earlier print of which may have put part of it on the kitchen's paper (a printer took part of it, or
+   * took it and dropped the connection, or a window never said how its print went): it may not have printed, and
+   * printed again it tells the kitchen so.
+   */
+  mayBeOnPaper: boolean;
 }
 
 export interface UnprintedList {
@@ -83,6 +91,13 @@ export function restOf(job: UnprintedJob & { kind: 'kot' }, rest: Kot): Unprinte
   return lines.includes(-1) ? job : { kind: 'kot', kot: rest, lines };
 }
 
+/** The places, on the KOT as sent, of the items of a KOT job a printer may have printed part of; null for none. */
+export function doubtOf(job: UnprintedJob & { kind: 'kot' }, unsure: readonly KotItem[], end: PrinterDoubt | null): KotDoubt | null {
+  if (!end || !unsure.length) return null;
+  const places = unsure.map((item) => job.lines[job.kot.items.indexOf(item)]).filter((place) => place !== undefined);
+  return places.length ? { unsure: places, end } : null;
+}
+
 /** How the program stores a reason: a word, and its own sentence for "said". */
 export function storedReason(reason: Reason): { reason: Reason['kind']; said: string } {
   return { reason: reason.kind, said: reason.kind === 'said' ? reason.text : '' };
@@ -107,9 +122,12 @@ export function entryFrom(entry: StoredUnprintedEntry | null | undefined): Unpri
   const reason = reasonOf(entry);
   const printing = entry.printing === true;
   if (entry.kind === 'kot' && entry.kot && Array.isArray(entry.kot.items) && Array.isArray(entry.lines)) {
-    return { key: entry.key, job: { kind: 'kot', kot: entry.kot, lines: entry.lines }, reason, printing };
+    const job: UnprintedJob = { kind: 'kot', kot: entry.kot, lines: entry.lines };
+    return { key: entry.key, job, reason, printing, mayBeOnPaper: entry.mayBeOnPaper === true };
   }
-  if (entry.kind === 'bill' && entry.order) return { key: entry.key, job: { kind: 'bill', order: entry.order }, reason, printing };
+  if (entry.kind === 'bill' && entry.order) {
+    return { key: entry.key, job: { kind: 'bill', order: entry.order }, reason, printing, mayBeOnPaper: false };
+  }
   return null;
 }
 
@@ -193,7 +211,7 @@ export function heldReducer(held: HeldList, event: HeldEvent): HeldList {
       return { ...held, pressing: held.pressing.filter((key) => key !== event.key) };
     case 'unsaved': {
       const key = jobKey(event.job);
-      const entry: UnprintedEntry = { key, job: event.job, reason: event.reason, printing: false };
+      const entry: UnprintedEntry = { key, job: event.job, reason: event.reason, printing: false, mayBeOnPaper: false };
       const others = held.unsaved.filter((candidate) => candidate.key !== key);
       return { ...held, unsaved: [...others, entry].slice(-kMaxUnprinted) };
     }
@@ -291,19 +309,27 @@ export interface PrintAgainCalls {
 
 export type PrintedAgain =
   | { printed: true; failedStations: string[] }
-  | { printed: false; job: UnprintedJob; reason: Reason };
+  /** `doubt`: what of a KOT's lines left a printer may have printed part of. */
+  | { printed: false; job: UnprintedJob; reason: Reason; doubt?: KotDoubt | null };
 
 /**
- * Prints an entry once more. A KOT is printed as the program answered it for
- * this press (what of it the kitchen's paper is to get now), marked as printed
- * late: it never reached paper before. A bill is read again first: the paper
- * must be the bill the program holds now, never a copy the order has since outgrown.
+ * Prints an entry once more, as the program answered it for this press. A
+ * KOT is printed as the kitchen's paper is to get it now, marked as printed
+ * late: it never reached paper before; or, when an earlier print of it may
+ * have put part of it there (`mayBeOnPaper`), marked so, for the kitchen to
+ * make only what it has not got. A bill is read again first: the paper must be
+ * the bill the program holds now, never a copy the order has since outgrown.
  */
-export async function printAgain(job: UnprintedJob, calls: PrintAgainCalls): Promise<PrintedAgain> {
+export async function printAgain(entry: Pick<UnprintedEntry, 'job' | 'mayBeOnPaper'>, calls: PrintAgainCalls): Promise<PrintedAgain> {
+  const { job } = entry;
   if (job.kind === 'kot') {
     const [settings, stations] = await Promise.all([calls.settings(), calls.stations()]);
-    const { failed, unprinted } = await calls.printKot(job.kot, settings, stations, { mark: 'late' });
-    if (unprinted) return { printed: false, job: restOf(job, unprinted.rest), reason: { kind: 'still' } };
+    const mark: KotMark = entry.mayBeOnPaper ? 'part' : 'late';
+    const { failed, unprinted } = await calls.printKot(job.kot, settings, stations, { mark });
+    if (unprinted) {
+      const left = restOf(job, unprinted.rest);
+      return { printed: false, job: left, reason: { kind: 'still' }, doubt: doubtOf(job, unprinted.unsure, unprinted.end) };
+    }
     return { printed: true, failedStations: failed };
   }
   let order: Order;

@@ -130,6 +130,12 @@ export const shell: Dictionary = {
   // The program's own sentence for a KOT whose window was printing it and never said how it went
   'A counter window was printing this KOT and never said whether it printed (it was closed or reloaded, or the power went). Ask the kitchen whether they have it: print it if they do not, dismiss it if they do.':
     'एका काउंटर स्क्रीनवर हा KOT छापला जात होता, पण तो छापला गेला की नाही हे कळले नाही (स्क्रीन बंद किंवा रीलोड झाली, किंवा वीज गेली). किचनकडे तो आहे का ते विचारा: नसेल तर छापा, असेल तर काढून टाका.',
+  // The program's own sentences for a KOT a network printer may have printed part of: it took it whole and dropped
+  // the connection, or took part of it and stopped
+  'The printer took this KOT, then dropped the connection without finishing it: it may not have printed it, or only part of it. Ask the kitchen what came out: print it if they do not have all of it, dismiss it if they do.':
+    'प्रिंटरने हा KOT घेतला, पण तो पूर्ण न करताच जोडणी तोडली: त्याने तो छापला नसेल, किंवा त्याचा काही भागच छापला असेल. किचनकडे काय छापून आले ते विचारा: पूर्ण KOT नसेल तर छापा, असेल तर काढून टाका.',
+  'The printer took only part of this KOT before it stopped, and may have printed that part. Ask the kitchen what came out: print it if they do not have all of it (the slip says that part may have printed), dismiss it if they do.':
+    'थांबण्यापूर्वी प्रिंटरने या KOT चा काही भागच घेतला, आणि तेवढा भाग छापला असेल. किचनकडे काय छापून आले ते विचारा: पूर्ण KOT नसेल तर छापा (काही भाग आधी छापला असेल असे त्या स्लिपवर लिहिलेले असते), असेल तर काढून टाका.',
   // The program's own sentence for a take-back sent to the alerts once more, when a ticket it stops dishes of reached paper after it
   "A ticket whose dishes this take-back stops reached the kitchen's paper after it printed without them. Print it again so the kitchen stops them.":
     'हा परत घेतलेला KOT ज्या KOT चे पदार्थ थांबवतो तो KOT, हा त्यांच्याशिवाय छापल्यानंतर किचनच्या कागदावर पोहोचला. किचनने ते पदार्थ थांबवावेत म्हणून हा पुन्हा छापा.',
