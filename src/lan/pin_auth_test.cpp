@@ -10,6 +10,7 @@
 #include <latch>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -1403,6 +1404,49 @@ class PinsOnTheService : public testing_support::CommandDb {
     if (checked->device_cookie) sent.key = checked->device_cookie->substr(0, checked->device_cookie->find(';'));
   }
 
+  // A holder of wrong PINs as the let-in tests drive it, on a lock-out of
+  // its own that the service uses from now on: every PIN comes from a new
+  // address of the network `net`, with the QR code the counter shows for
+  // the codes, and with the waiter's key `key` for his keys.
+  struct Played {
+    Holder holder;
+    std::int64_t net;
+    std::string key;
+    std::unique_ptr<PinLockout> lockout;
+    int fresh = 0;
+  };
+  Played play(Holder holder, std::int64_t net, std::string key = {}) {
+    Played played{holder, net, std::move(key),
+                  std::make_unique<PinLockout>([this] { return now_; }, [this] { return wall(); })};
+    service_.emplace(LanContext{app_, played.lockout.get(), &devices_, &admission_});
+    return played;
+  }
+  static std::string new_address(Played& played) {
+    ++played.fresh;
+    return fmt::format("10.{}.{}.{}", played.net, played.fresh / 250 % 250, played.fresh % 250 + 1);
+  }
+  std::string code(Played& played) {
+    return "lumvaro_admit=" + admission_to_show(admission_, *played.lockout).value().code;
+  }
+  Sent send_as(Played& played, const char* pin) {
+    switch (played.holder) {
+      case Holder::AdmissionCodes: return send(new_address(played), pin, code(played));
+      case Holder::MemberKeys: return send(new_address(played), pin, played.key);
+      default: return send(new_address(played), pin);
+    }
+  }
+  // The owner lets the holder in at the counter.
+  base::Status let_in(Played& played) {
+    auto db = state_->lock();
+    const auto staff = [&](const char* name) {
+      return db::query_int64(*db, "SELECT id FROM users WHERE name = ?1", name).value_or(-1);
+    };
+    return let_in_and_keep(
+        *db, *played.lockout, admission_,
+        LetIn(played.holder, played.holder == Holder::MemberKeys ? std::optional(staff("Ravi")) : std::nullopt,
+              staff("Asha")));
+  }
+
   std::chrono::steady_clock::time_point now_{std::chrono::hours(1000)};
   // The wall clock moves with the monotonic one, from a day of its own.
   std::chrono::system_clock::time_point wall() const {
@@ -2063,8 +2107,9 @@ TEST_F(PinsOnTheService, ADayLockedOutIsLetInAtTheCounterAndARestartKeepsItSo) {
 // waiter's phone whose member's day is spent still comes in by the QR code
 // the counter shows, judged against the codes' count.
 TEST_F(PinsOnTheService, LetInsEndWaitsButNeverHandOutMoreThanTheDaysWrongPins) {
-  const std::int64_t owner = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Asha'").value_or(-1);
-  const std::int64_t ravi = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Ravi'").value_or(-1);
+  // The waiter's phone signs in before anyone guesses.
+  const std::string ravis_key = send("10.130.0.1", "4242").key;
+  ASSERT_FALSE(ravis_key.empty());
   struct Case {
     const char* what;
     Holder holder;
@@ -2074,38 +2119,11 @@ TEST_F(PinsOnTheService, LetInsEndWaitsButNeverHandOutMoreThanTheDaysWrongPins) 
       {"the admission codes", Holder::AdmissionCodes},
       {"a waiter's keys", Holder::MemberKeys},
   };
-  // The waiter's phone signs in before anyone guesses.
-  const std::string ravis_key = send("10.130.0.1", "4242").key;
-  ASSERT_FALSE(ravis_key.empty());
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ++round;
     now_ += 48h;
-    PinLockout lockout{[this] { return now_; }, [this] { return wall(); }};
-    service_.emplace(LanContext{app_, &lockout, &devices_, &admission_});
-    int fresh = 0;
-    const auto new_address = [&] {
-      ++fresh;
-      return fmt::format("10.{}.{}.{}", 130 + round, fresh / 250 % 250, fresh % 250 + 1);
-    };
-    const auto code = [&] { return "lumvaro_admit=" + admission_to_show(admission_, lockout).value().code; };
-    // A PIN sent as the holder's: the waiter's PIN is the right one, and a
-    // phone without a key that sends it is given none once the waiter
-    // holds all he may.
-    const auto as_holder = [&](const char* pin) {
-      switch (c.holder) {
-        case Holder::AdmissionCodes: return send(new_address(), pin, code());
-        case Holder::MemberKeys: return send(new_address(), pin, ravis_key);
-        default: return send(new_address(), pin);
-      }
-    };
-    const auto let_in = [&] {
-      auto db = state_->lock();
-      return let_in_and_keep(
-          *db, lockout, admission_,
-          LetIn(c.holder, c.holder == Holder::MemberKeys ? std::optional(ravi) : std::nullopt, owner));
-    };
+    Played played = play(c.holder, 130 + ++round, ravis_key);
     const std::size_t most = pin_bounds(c.holder).day.most;
     const auto start = now_;
     std::size_t judged = 0;
@@ -2113,24 +2131,25 @@ TEST_F(PinsOnTheService, LetInsEndWaitsButNeverHandOutMoreThanTheDaysWrongPins) 
     int honest_refused = 0;
     std::optional<std::string> refused;
     while (now_ - start < 24h - 1min) {
-      const Sent sent = as_holder("0000");
+      const Sent sent = send_as(played, "0000");
       if (sent.judged) {
         ++judged;
-      } else if (const auto answer = let_in(); answer) {
+      } else if (const auto answer = let_in(played); answer) {
         ++let_ins;
-        honest_refused += as_holder("4242").answer != "200";
+        honest_refused += send_as(played, "4242").answer != "200";
       } else if (!refused) {
         refused = answer.error().text;
-        const PinAlert alert = lockout.alert();
+        const PinAlert alert = played.lockout->alert();
         const auto locked = std::ranges::find(alert.locked_out, pin_bounds(c.holder).key, &PinAlert::LockedOut::holder);
         ASSERT_NE(locked, alert.locked_out.end());
         EXPECT_FALSE(locked->let_in);
         EXPECT_GT(locked->left, 20h);
-        EXPECT_TRUE(as_holder("4242").answer.starts_with("429 Too many wrong PINs. Try again in ")) << c.what;
+        EXPECT_TRUE(send_as(played, "4242").answer.starts_with("429 Too many wrong PINs. Try again in "));
         // The waiter's phone scans the code the counter shows: it comes in by
         // the codes, whose day has room.
-        if (c.holder == Holder::MemberKeys)
-          EXPECT_EQ(send(new_address(), "4242", ravis_key + "; " + code()).answer, "200");
+        if (c.holder == Holder::MemberKeys) {
+          EXPECT_EQ(send(new_address(played), "4242", ravis_key + "; " + code(played)).answer, "200");
+        }
       }
       now_ += refused ? 10min : 1s;
     }
@@ -2139,9 +2158,9 @@ TEST_F(PinsOnTheService, LetInsEndWaitsButNeverHandOutMoreThanTheDaysWrongPins) 
     ASSERT_TRUE(refused.has_value());
     EXPECT_TRUE(refused->starts_with("They have had all the wrong PINs a day allows: nobody can let them in for "))
         << *refused;
-    // A day after the first of them, the next is judged.
-    now_ = start + 24h + 1min;
-    EXPECT_TRUE(as_holder("0000").judged);
+    // A day after the last of them, the next is judged.
+    now_ = start + 24h + 10min;
+    EXPECT_TRUE(send_as(played, "0000").judged);
     std::printf("[ figures  ] %s: %zu wrong PINs judged in 24 hours with %d let-ins; then: \"%s\"\n", c.what, judged,
                 let_ins, refused->c_str());
   }
@@ -2152,8 +2171,9 @@ TEST_F(PinsOnTheService, LetInsEndWaitsButNeverHandOutMoreThanTheDaysWrongPins) 
 // wait and never what the alert counts; it goes off once ten no longer fall
 // within 24 hours and five quiet minutes have passed.
 TEST_F(PinsOnTheService, TheAlertCountsTheWrongPinsOfTheDayLetInOrNot) {
-  const std::int64_t owner = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Asha'").value_or(-1);
   const std::int64_t ravi = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Ravi'").value_or(-1);
+  const std::string ravis_key = send("10.140.0.1", "4242").key;
+  ASSERT_FALSE(ravis_key.empty());
   struct Case {
     const char* what;
     Holder holder;
@@ -2166,26 +2186,10 @@ TEST_F(PinsOnTheService, TheAlertCountsTheWrongPinsOfTheDayLetInOrNot) {
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ++round;
     now_ += 48h;
-    PinLockout lockout{[this] { return now_; }, [this] { return wall(); }};
-    service_.emplace(LanContext{app_, &lockout, &devices_, &admission_});
-    int fresh = 0;
-    const auto new_address = [&] {
-      ++fresh;
-      return fmt::format("10.{}.{}.{}", 140 + round, fresh / 250 % 250, fresh % 250 + 1);
-    };
-    const std::string ravis_key = send(new_address(), "4242").key;
-    const auto wrong = [&] {
-      switch (c.holder) {
-        case Holder::AdmissionCodes:
-          return send(new_address(), "0000", "lumvaro_admit=" + admission_to_show(admission_, lockout).value().code);
-        case Holder::MemberKeys: return send(new_address(), "0000", ravis_key);
-        default: return send(new_address(), "0000");
-      }
-    };
+    Played played = play(c.holder, 140 + ++round, ravis_key);
     const auto on = [&] {
-      const PinAlert alert = lockout.alert();
+      const PinAlert alert = played.lockout->alert();
       switch (c.holder) {
         case Holder::AdmissionCodes: return alert.admission_codes;
         case Holder::MemberKeys: return std::ranges::find(alert.staff, ravi) != alert.staff.end();
@@ -2195,14 +2199,11 @@ TEST_F(PinsOnTheService, TheAlertCountsTheWrongPinsOfTheDayLetInOrNot) {
     std::vector<bool> seen;
     for (const int burst : {5, 5, 5, 1}) {
       for (int n = 0; n < burst; ++n) {
-        ASSERT_TRUE(wrong().judged);
+        ASSERT_TRUE(send_as(played, "0000").judged);
         seen.push_back(on());
         now_ += 10s;
       }
-      auto db = state_->lock();
-      (void)let_in_and_keep(
-          *db, lockout, admission_,
-          LetIn(c.holder, c.holder == Holder::MemberKeys ? std::optional(ravi) : std::nullopt, owner));
+      (void)let_in(played);
     }
     ASSERT_EQ(seen.size(), 16u);
     for (std::size_t n = 9; n < seen.size(); ++n) EXPECT_TRUE(seen[n]) << "at wrong PIN " << n + 1;
