@@ -11,13 +11,19 @@
 // reported late or waiting for a counter window, some sent without
 // printing, printed later in any order, and the Orders screen prints any
 // ticket. Some windows go mid-print without a report, the printer having
-// taken the slip or not; once their holds run out (or the program
-// restarts) the cashier finds each such print in the alerts, asks the
-// kitchen, and prints it or dismisses it; and a second window claiming a
-// ticket being printed is handed nothing. Each slip is read as a cook reads it the moment it prints: it asks
-// for no more of a dish than the bills want of its ticket then, and stops
-// only what is on paper; at the end of each, the paper, read as paper is
-// read, adds up to what the bills want.
+// taken the slip or not; some printers take a slip and reset the
+// connection, or take part of it and stop, having printed all of it, part
+// or none; once their holds run out (or the program restarts), or at once
+// for a printer that may hold part of a slip, the cashier finds each such
+// print in the alerts, asks the kitchen, and prints it (it has not got all
+// of it) or dismisses it; and a second window claiming a ticket being
+// printed is handed nothing. Each slip is read as a cook reads it the
+// moment it prints: it asks for no more of a dish than the bills want of
+// its ticket then (a slip printed again after a print in doubt, no more
+// than that print carried), makes only what the earlier paper of a line
+// does not when it says part of it may have printed, and stops only what
+// is on paper unless it says it may stop dishes that never printed; at the
+// end of each, the paper, read so, adds up to what the bills want.
 
 #include "orders/kitchen.h"
 
@@ -266,7 +272,8 @@ struct Model {
       } else if (tl.qty < 0) {
         if (stands(bill(t.bill).status)) {
           qty = -taken_back_shown(t.id, place, from);
-          places.insert(place_of(t.bill));
+          // A take-back showing nothing (its dishes came off served tickets) keeps no ticket at its bill.
+          if (qty != 0) places.insert(place_of(t.bill));
         }
       } else {
         for (const Held& h : held) {
@@ -499,88 +506,129 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       return out;
     };
 
-    // The kitchen's paper: each dish's make lines less its CANCEL lines, as
-    // printed; what each ticket line put on paper (its make line's dishes,
-    // or what its CANCEL lines stopped); and how many of each sent line's
-    // dishes CANCEL lines stopped.
+    // The kitchen's paper as the cook reads it: each dish's dishes made less
+    // those stopped; by ticket line, the dishes its make lines had made, how
+    // many of them CANCEL lines stopped, and what its own CANCEL line
+    // stopped (`stopped_by`); by take-back (its place in the model's list), what it
+    // stopped; what the record of paper is to say of each ticket line (the
+    // prints reported printed, and those dismissed as the kitchen's); and
+    // the most a print in doubt of each line carried.
+    using Line = std::pair<std::int64_t, std::size_t>;
     std::map<std::string, std::int64_t> paper;
-    std::map<std::pair<std::int64_t, std::size_t>, std::int64_t> made;
-    std::map<std::pair<std::int64_t, std::size_t>, std::int64_t> slipped;
-    std::map<std::pair<std::int64_t, std::size_t>, std::int64_t> stopped;
+    std::map<Line, std::int64_t> made;
+    std::map<Line, std::int64_t> stopped;
+    std::map<Line, std::int64_t> stopped_by;
+    std::map<std::size_t, std::int64_t> took_stopped;
+    std::map<Line, std::int64_t> slipped;
+    std::map<Line, std::int64_t> doubted;
     const auto dish = [&](std::int64_t ticket, std::size_t place) {
       const Model::TicketLine& tl = m.ticket(ticket).lines.at(place);
       return fmt::format("{}{}", tl.name, tl.note.empty() ? "" : " (" + tl.note + ")");
     };
-    // A slip reaches paper, by `route`: a cook reads it at once, so it asks
-    // for no more of a dish than the standing bills want of its ticket now,
-    // never for a dish already on paper, and stops no more than its tickets
-    // have on paper.
-    // A slip goes to the printer when the program answers it: what it asks
-    // for is judged against the bills then.
-    const auto judge = [&](std::string_view route, std::int64_t ticket, const nlohmann::json& items,
-                           const nlohmann::json& places) {
-      for (std::size_t i = 0; i < items.size() && run.fault.empty(); ++i) {
-        const std::size_t place = places[i].get<std::size_t>();
-        const std::int64_t qty = items[i]["qty"].get<std::int64_t>();
-        const std::int64_t want = m.held_standing(ticket, place);
-        if (qty > want) {
-          run.fault = fmt::format("{} KOT #{} line {} asks for {} where the bills want {}", route, m.ticket(ticket).no,
-                                  place, qty, want);
-        }
-      }
-    };
-    const auto print = [&](std::string_view route, std::int64_t ticket, const nlohmann::json& items,
-                           const nlohmann::json& places, bool judged = false) {
-      if (!judged) judge(route, ticket, items, places);
-      std::vector<std::string> texts;
-      for (std::size_t i = 0; i < items.size() && run.fault.empty(); ++i) {
-        const std::size_t place = places[i].get<std::size_t>();
-        const std::int64_t qty = items[i]["qty"].get<std::int64_t>();
-        texts.push_back(fmt::format("{} {}", qty, items[i]["name"].get<std::string>()));
-        const std::string what = fmt::format("{} KOT #{} line {}", route, m.ticket(ticket).no, place);
-        if (qty > 0) {
-          if (made.contains({ticket, place}))
-            run.fault = fmt::format("{} asks again for {}", what, dish(ticket, place));
-          made[{ticket, place}] = qty;
-        } else {
-          std::int64_t left = -qty;
-          for (const auto& r : m.took) {
-            if (r.ticket != ticket || r.place != place) continue;
-            const std::pair from{r.from_ticket, r.from_place};
-            const auto on = made.find(from);
-            if (on == made.end()) continue;
-            const std::int64_t take = std::min(left, std::min(r.qty, on->second - stopped[from]));
-            stopped[from] += take;
-            left -= take;
-          }
-          if (left > 0) run.fault = fmt::format("{} stops {} never on paper", what, left);
-        }
-        slipped[{ticket, place}] += qty;
-        paper[dish(ticket, place)] += qty;
-      }
-      return fmt::format("{}", fmt::join(texts, ", "));
-    };
-    const auto as_json = [](const KitchenTicket& t) {
-      nlohmann::json answer;
-      answer["kot"] = nlohmann::json::parse(kot_json(t.kot).dump());
-      answer["lines"] = t.places;
-      return answer;
-    };
     // A print a window took and has not reported yet: the route its report
-    // takes, and the claim it names.
+    // takes, the claim it names, and whether its slip says part of it may
+    // have printed.
     enum class Route { Reported, Released, Pressed };
     struct Taken {
       std::int64_t ticket = 0;
       nlohmann::json answer;
       Route route = Route::Reported;
       std::int64_t claim = 0;
+      bool part = false;
+    };
+    // A slip reaches paper, by `route`: a cook reads it at once, so it asks
+    // for no more of a dish than the standing bills want of its ticket now
+    // (printed again after a print in doubt, no more than that print
+    // carried: the stops of what was taken back from it follow), never for
+    // a dish already on paper, and stops no more than its tickets have on
+    // paper. A slip goes to the printer when the program answers it: what
+    // it asks for is judged against the bills then.
+    const auto judge = [&](std::string_view route, const Taken& taken) {
+      const auto& items = taken.answer["kot"]["items"];
+      for (std::size_t i = 0; i < items.size() && run.fault.empty(); ++i) {
+        const std::size_t place = taken.answer["lines"][i].get<std::size_t>();
+        const std::int64_t qty = items[i]["qty"].get<std::int64_t>();
+        std::int64_t want = m.held_standing(taken.ticket, place);
+        if (taken.part) want = std::max(want, doubted[{taken.ticket, place}]);
+        if (qty > want) {
+          run.fault = fmt::format("{} KOT #{} line {} asks for {} where the bills want {}", route,
+                                  m.ticket(taken.ticket).no, place, qty, want);
+        }
+      }
+    };
+    // The cook reads the slip's lines at `only` (none: all of them). One
+    // that says part of it may have printed makes of a line only what the
+    // earlier paper of it does not have, and stops what its earlier paper
+    // did not; a CANCEL line that says it may stop dishes that never printed
+    // stops what he has. A print not reported printed (`certain` false: it
+    // went into doubt) is not in the record of paper.
+    const auto print = [&](std::string_view route, const Taken& taken, bool judged = false, bool certain = true,
+                           std::optional<std::size_t> only = std::nullopt) {
+      if (!judged) judge(route, taken);
+      const std::int64_t ticket = taken.ticket;
+      const auto& items = taken.answer["kot"]["items"];
+      const auto unsure = taken.answer.value("mayStopUnprinted", std::vector<std::size_t>{});
+      std::vector<std::string> texts;
+      for (std::size_t i = 0; i < items.size() && i < only.value_or(items.size()) && run.fault.empty(); ++i) {
+        const std::size_t place = taken.answer["lines"][i].get<std::size_t>();
+        const Line line{ticket, place};
+        const std::int64_t qty = items[i]["qty"].get<std::int64_t>();
+        texts.push_back(fmt::format("{} {}", qty, items[i]["name"].get<std::string>()));
+        const std::string what = fmt::format("{} KOT #{} line {}", route, m.ticket(ticket).no, place);
+        if (certain) slipped[line] += qty;
+        if (qty > 0) {
+          std::int64_t make = qty;
+          if (taken.part) {
+            make = std::max<std::int64_t>(0, qty - (made[line] - stopped[line]));
+          } else if (made.contains(line)) {
+            run.fault = fmt::format("{} asks again for {}", what, dish(ticket, place));
+          }
+          made[line] += make;
+          paper[dish(ticket, place)] += make;
+          continue;
+        }
+        std::int64_t left = taken.part ? std::max<std::int64_t>(0, -qty - stopped_by[line]) : -qty;
+        for (std::size_t r = 0; r < m.took.size(); ++r) {
+          const Model::Took& t = m.took[r];
+          if (t.ticket != ticket || t.place != place) continue;
+          const Line from{t.from_ticket, t.from_place};
+          const auto on = made.find(from);
+          if (on == made.end()) continue;
+          const std::int64_t take = std::min({left, t.qty - took_stopped[r], on->second - stopped[from]});
+          stopped[from] += take;
+          took_stopped[r] += take;
+          stopped_by[line] += take;
+          paper[dish(ticket, place)] -= take;
+          left -= take;
+        }
+        if (left > 0 && !taken.part && std::ranges::find(unsure, place) == unsure.end()) {
+          run.fault = fmt::format("{} stops {} never on paper", what, left);
+        }
+      }
+      return fmt::format("{}", fmt::join(texts, ", "));
+    };
+    const auto as_json = [](const KitchenTicket& t, const std::vector<std::int64_t>& unsure) {
+      nlohmann::json answer;
+      answer["kot"] = nlohmann::json::parse(kot_json(t.kot).dump());
+      answer["lines"] = t.places;
+      if (!unsure.empty()) answer["mayStopUnprinted"] = unsure;
+      return answer;
     };
     std::vector<Taken> on_the_way;
-    // Prints whose window went without a report (closed, reloaded, the
-    // power gone), and whether the printer had taken each: only the
-    // kitchen knows, and the cashier asks it once the print is in the
-    // alerts.
-    std::map<std::int64_t, bool> gone;
+    // Prints whose fate only the kitchen knows: a window went without a
+    // report (closed, reloaded, the power gone), or a printer took the slip
+    // and reset the connection, or took part of it and stopped. What the
+    // program said of each, and whether the kitchen has all of it; the
+    // cashier asks it once the print is in the alerts. A window's claim
+    // holds the first kind until its hold runs out.
+    struct Unsure {
+      Taken taken;
+      std::size_t reached = 0;  // its first lines that reached paper
+      std::string_view said;
+      bool has_all() const { return reached == taken.answer["lines"].size(); }
+    };
+    std::map<std::int64_t, Unsure> gone;
+    std::map<std::int64_t, Unsure> doubted_prints;
     const auto report = [&](const Taken& taken, bool printed) {
       const std::vector<std::int64_t> none;
       const auto unprinted = printed ? std::nullopt : std::optional<std::span<const std::int64_t>>(none);
@@ -596,22 +644,74 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       }
       if (!done) run.fault = done.error().text;
     };
+    // The kitchen serves a ticket in doubt from its screen: what of the
+    // print never reached paper it has in its hands all the same.
+    const auto served_in_hand = [&](Unsure& print_in_doubt) {
+      const Taken& taken = print_in_doubt.taken;
+      const auto& items = taken.answer["kot"]["items"];
+      Taken in_hand = taken;
+      in_hand.answer["kot"]["items"] = nlohmann::json::array();
+      in_hand.answer["lines"] = nlohmann::json::array();
+      for (std::size_t i = print_in_doubt.reached; i < items.size(); ++i) {
+        in_hand.answer["kot"]["items"].push_back(items[i]);
+        in_hand.answer["lines"].push_back(taken.answer["lines"][i]);
+      }
+      print("a ticket the kitchen served", in_hand, true, false);
+      print_in_doubt.reached = items.size();
+    };
+    // The printer takes the slip, then resets the connection (all of it
+    // printed, or none) or stops part-way (the lines before it stopped
+    // printed); the window reports it not printed, every line of it in
+    // doubt. It waits in the alerts saying so, for the cashier.
+    const auto in_doubt = [&](std::string_view route, const Taken& taken) -> std::string {
+      const std::size_t lines = taken.answer["lines"].size();
+      const bool reset = dice.below(2) == 0;
+      const std::size_t reached = reset ? (dice.below(2) == 0 ? lines : 0)
+                                        : static_cast<std::size_t>(dice.below(std::ssize(taken.answer["lines"]) + 1));
+      const std::string text = print(route, taken, true, false, reached);
+      for (std::size_t i = 0; i < lines; ++i) {
+        const Line line{taken.ticket, taken.answer["lines"][i].get<std::size_t>()};
+        doubted[line] = std::max(doubted[line], taken.answer["kot"]["items"][i]["qty"].get<std::int64_t>());
+      }
+      const std::vector<std::int64_t> places = taken.answer["lines"];
+      const std::optional<std::vector<std::int64_t>> unsure = places;
+      const auto doubt = read_print_doubt(unsure, reset ? "printer_reset" : "printer_took_part");
+      if (!doubt) {
+        run.fault = doubt.error().text;
+        return "";
+      }
+      const UnprintedKey key{.kot = true, .id = taken.ticket};
+      base::Result<bool> done = false;
+      switch (taken.route) {
+        case Route::Reported: done = report_kot_print(conn, taken.ticket, taken.claim, places, *doubt); break;
+        case Route::Released: done = release_phone_kot(conn, taken.ticket, taken.claim, places, *doubt); break;
+        case Route::Pressed: done = release_unprinted(conn, key, taken.claim, places, "still", "", *doubt); break;
+      }
+      if (!done) run.fault = done.error().text;
+      doubted_prints[taken.ticket] = {taken, reached, reset ? kPrinterDroppedIt : kPrinterTookPart};
+      if (m.ticket(taken.ticket).status == "served") served_in_hand(doubted_prints[taken.ticket]);
+      return fmt::format("{}, then {}: {} of its lines {}", route, reset ? "resets" : "stops part-way", reached,
+                         text.empty() ? "printed" : "printed, " + text);
+    };
     // A print taken to the printer: it reaches paper and is reported, fails
-    // and is reported, or (`may_leave`) stays on its way, reported later or
-    // never.
+    // and is reported, goes into doubt, or (`may_leave`) stays on its way,
+    // reported later or never.
     const auto to_printer = [&](std::string_view route, const Taken& taken, bool may_leave) -> std::string {
       const std::int64_t roll = dice.below(10);
-      const auto& items = taken.answer["kot"]["items"];
       if (roll < 2) {
         report(taken, false);
         return "fails";
       }
       if (roll < 3 && may_leave) {
-        judge(route, taken.ticket, items, taken.answer["lines"]);
+        judge(route, taken);
         on_the_way.push_back(taken);
         return "is on its way";
       }
-      const std::string text = print(route, taken.ticket, items, taken.answer["lines"]);
+      if (roll == 9) {
+        judge(route, taken);
+        return fmt::format("goes to a printer that {}", in_doubt(route, taken));
+      }
+      const std::string text = print(route, taken);
       report(taken, true);
       return fmt::format("prints {}", text);
     };
@@ -641,26 +741,42 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       return print_at_once(kot.id, roll < 4 ? PrintWhen::Auto : PrintWhen::Asked);
     };
     // The cashier presses Print on one entry of the alerts. One that says
-    // its print may not have printed, she first asks the kitchen about: if
-    // it has the ticket, she dismisses it instead.
+    // its print may not have printed, or only part of it, she first asks
+    // the kitchen about: if it has all of the ticket, she dismisses it
+    // instead (or, now and then, prints it all the same).
+    // A print in doubt counts as the kitchen's (dismissed, or found served):
+    // the record has what went on paper.
+    const auto kitchens = [&](const Unsure& print_in_doubt) {
+      const Taken& taken = print_in_doubt.taken;
+      const auto& items = taken.answer["kot"]["items"];
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        slipped[{taken.ticket, taken.answer["lines"][i].get<std::size_t>()}] += items[i]["qty"].get<std::int64_t>();
+      }
+    };
     const auto press = [&](std::int64_t ticket, bool may_leave) {
       const UnprintedKey key{.kot = true, .id = ticket};
       const std::int64_t no = m.ticket(ticket).no;
-      if (const auto went = gone.find(ticket); went != gone.end()) {
+      std::optional<Unsure> was_in_doubt;
+      for (auto* unsure : {&gone, &doubted_prints}) {
+        const auto went = unsure->find(ticket);
+        if (went == unsure->end()) continue;
         const auto said = db::query_text(conn, "SELECT said FROM unprinted_jobs WHERE kot_id = ?1", ticket);
-        if (!said || *said != kPrintMayNotHavePrinted) {
-          run.fault = fmt::format("KOT #{}, whose window went mid-print, waits in the alerts saying \"{}\"", no,
+        if (!said || *said != went->second.said) {
+          run.fault = fmt::format("KOT #{}, whose print may not have printed, waits in the alerts saying \"{}\"", no,
                                   said ? *said : said.error().text);
           return;
         }
-        const bool kitchen_has_it = went->second;
-        gone.erase(went);
-        if (kitchen_has_it) {
+        const Unsure print_in_doubt = went->second;
+        unsure->erase(went);
+        if (print_in_doubt.has_all() && dice.below(4) != 0) {
           run.steps.push_back(fmt::format("the kitchen has KOT #{}: dismissed in the alerts", no));
           if (auto dropped = drop_unprinted(conn, key, false, std::nullopt); !dropped) run.fault = dropped.error().text;
+          kitchens(print_in_doubt);
           return;
         }
-        run.steps.push_back(fmt::format("the kitchen has not got KOT #{}", no));
+        run.steps.push_back(
+            fmt::format("the kitchen has {} KOT #{}", print_in_doubt.has_all() ? "all of" : "not all of", no));
+        was_in_doubt = print_in_doubt;
       }
       auto claimed = claim_unprinted(conn, key);
       if (!claimed || !claimed->entry) {
@@ -668,14 +784,25 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
         return;
       }
       const auto answer = nlohmann::json::parse(claimed->entry->text);
-      if (answer.contains("unwanted")) {
-        run.steps.push_back(
-            fmt::format("KOT #{} pressed in the alerts prints nothing: {}", no, answer["unwanted"].get<std::string>()));
+      if (answer.contains("printFirst")) {
+        run.steps.push_back(fmt::format("KOT #{} pressed in the alerts is held off: KOT #{} first", no,
+                                        answer["printFirst"].get<std::int64_t>()));
+        // Nothing changed: it waits in doubt as it did.
+        if (was_in_doubt)
+          (was_in_doubt->said == kPrintMayNotHavePrinted ? gone : doubted_prints)[ticket] = *was_in_doubt;
         return;
       }
-      run.steps.push_back(fmt::format(
-          "KOT #{} pressed in the alerts {}", no,
-          to_printer("the alerts' press of", {ticket, answer, Route::Pressed, answer["claim"]}, may_leave)));
+      if (answer.contains("unwanted")) {
+        const std::string why = answer["unwanted"];
+        run.steps.push_back(fmt::format("KOT #{} pressed in the alerts prints nothing: {}", no, why));
+        if (was_in_doubt && m.ticket(ticket).status == "served") kitchens(*was_in_doubt);
+        return;
+      }
+      run.steps.push_back(
+          fmt::format("KOT #{} pressed in the alerts {}", no,
+                      to_printer("the alerts' press of",
+                                 {ticket, answer, Route::Pressed, answer["claim"], answer.value("mayBeOnPaper", false)},
+                                 may_leave)));
     };
     // A counter window claims the oldest ticket waiting and prints it.
     const auto claim_window = [&](bool may_leave) -> bool {
@@ -688,7 +815,9 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       const std::int64_t ticket = claim->kot->kot.id;
       run.steps.push_back(fmt::format(
           "a window's print of the waiting KOT #{} {}", m.ticket(ticket).no,
-          to_printer("a window's", {ticket, as_json(*claim->kot), Route::Released, claim->claim}, may_leave)));
+          to_printer("a window's",
+                     {ticket, as_json(*claim->kot, claim->may_stop_unprinted), Route::Released, claim->claim},
+                     may_leave)));
       return run.fault.empty();
     };
     // The Orders screen's "KOT #n": a ticket on paper prints as it went
@@ -744,16 +873,23 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       while (stmt && stmt->step().value_or(false)) out.push_back(stmt->get_int64(0).value());
       return out;
     };
-    const auto report_one = [&](bool printed) {
+    // A print on its way is reported: printed, failed, or (now and then,
+    // `may_doubt`) gone into doubt, what was taken back from it meanwhile
+    // left off its stop's slip.
+    const auto report_one = [&](bool printed, bool may_doubt) {
       const std::size_t i = static_cast<std::size_t>(dice.below(std::ssize(on_the_way)));
       const Taken taken = on_the_way[i];
       on_the_way.erase(on_the_way.begin() + static_cast<std::ptrdiff_t>(i));
-      const auto& items = taken.answer["kot"]["items"];
+      const std::int64_t no = m.ticket(taken.ticket).no;
+      if (may_doubt && dice.below(3) == 0) {
+        run.steps.push_back(
+            fmt::format("KOT #{} went to a printer that {}", no, in_doubt("a print on its way", taken)));
+        return;
+      }
       if (printed) {
-        run.steps.push_back(fmt::format("KOT #{} reaches paper: {}", m.ticket(taken.ticket).no,
-                                        print("a print on its way", taken.ticket, items, taken.answer["lines"], true)));
+        run.steps.push_back(fmt::format("KOT #{} reaches paper: {}", no, print("a print on its way", taken, true)));
       } else {
-        run.steps.push_back(fmt::format("KOT #{} failed to print", m.ticket(taken.ticket).no));
+        run.steps.push_back(fmt::format("KOT #{} failed to print", no));
       }
       report(taken, printed);
     };
@@ -763,12 +899,16 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       const Taken taken = on_the_way[i];
       on_the_way.erase(on_the_way.begin() + static_cast<std::ptrdiff_t>(i));
       const bool reached = dice.below(2) == 0;
-      gone[taken.ticket] = reached;
+      gone[taken.ticket] = {taken, reached ? taken.answer["lines"].size() : 0, kPrintMayNotHavePrinted};
+      if (m.ticket(taken.ticket).status == "served") served_in_hand(gone[taken.ticket]);
+      for (std::size_t at = 0; at < taken.answer["lines"].size(); ++at) {
+        const Line line{taken.ticket, taken.answer["lines"][at].get<std::size_t>()};
+        doubted[line] = std::max(doubted[line], taken.answer["kot"]["items"][at]["qty"].get<std::int64_t>());
+      }
       if (reached) {
         run.steps.push_back(fmt::format("the window printing KOT #{} goes after the printer took it: {}",
                                         m.ticket(taken.ticket).no,
-                                        print("a print whose window went", taken.ticket, taken.answer["kot"]["items"],
-                                              taken.answer["lines"], true)));
+                                        print("a print whose window went", taken, true, false)));
       } else {
         run.steps.push_back(
             fmt::format("the window printing KOT #{} goes before the printer took it", m.ticket(taken.ticket).no));
@@ -776,7 +916,7 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
     };
     // Every print whose window went must now wait in the alerts.
     const auto gone_in_the_alerts = [&] {
-      for (const auto& [ticket, reached] : gone) {
+      for (const auto& [ticket, went] : gone) {
         const auto said = db::query_optional_text(conn, "SELECT said FROM unprinted_jobs WHERE kot_id = ?1", ticket);
         if (!said || !*said || **said != kPrintMayNotHavePrinted) {
           run.fault =
@@ -794,7 +934,7 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
         if (auto ended = end_prints_of_last_run(conn); !ended) run.fault = ended.error().text;
       } else {
         run.steps.push_back("the holds run out");
-        for (const auto& [ticket, reached] : gone) {
+        for (const auto& [ticket, went] : gone) {
           auto aged = db::execute(conn,
                                   "UPDATE print_claims SET since = datetime('now','localtime','-121 seconds') "
                                   "WHERE kot_id = ?1",
@@ -835,7 +975,7 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
           claim_window(true);
         }
       } else if (roll < 4 && !on_the_way.empty()) {
-        report_one(roll == 2);
+        report_one(roll == 2, true);
       } else if (roll == 4 && !m.tickets.empty()) {
         reprint(dice.pick(m.tickets).id, true);
       } else if (roll == 5) {
@@ -930,6 +1070,12 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
         what = fmt::format("KOT #{} is {}", t.no, status);
         done = update_kot_status(conn, t.id, status);
         if (done) t.status = std::string(status);
+        // Served from its screen, a ticket in doubt was in the kitchen's hands, whatever reached paper.
+        for (auto* unsure : {&gone, &doubted_prints}) {
+          const auto went = unsure->find(t.id);
+          if (!done || status != "served" || went == unsure->end() || went->second.has_all()) continue;
+          served_in_hand(went->second);
+        }
       } else if (action < 88) {
         const std::int64_t bill = dice.pick(open);
         const auto lines = m.lines_of(bill);
@@ -1079,8 +1225,9 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
     // printing is on, the alerts and the windows print in turn, and the
     // Orders screen prints every ticket (what never reached paper prints by
     // the rule). Then the kitchen's paper, each dish's make lines less its
-    // CANCEL lines, adds up to what the bills want of the tickets on paper.
-    while (run.fault.empty() && !on_the_way.empty()) report_one(dice.below(4) != 0);
+    // CANCEL lines as the cook reads them, adds up to what the bills want of
+    // the tickets on paper.
+    while (run.fault.empty() && !on_the_way.empty()) report_one(dice.below(4) != 0, true);
     if (run.fault.empty() && !gone.empty()) holds_run_out(false, false);
     if (auto set = core::put_setting(conn, "print_kot", "1"); !set) run.fault = set.error().text;
     const auto drain = [&] {
@@ -1094,9 +1241,11 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
     drain();
     for (std::size_t t = 0; t < m.tickets.size() && run.fault.empty(); ++t) reprint(m.tickets[t].id, false);
     drain();
-    if (run.fault.empty() && !gone.empty()) {
-      run.fault = fmt::format("KOT #{}, whose window went mid-print, was never put before the cashier",
-                              m.ticket(gone.begin()->first).no);
+    for (const auto* unsure : {&gone, &doubted_prints}) {
+      if (run.fault.empty() && !unsure->empty()) {
+        run.fault = fmt::format("KOT #{}, whose print may not have printed, was never put before the cashier",
+                                m.ticket(unsure->begin()->first).no);
+      }
     }
     if (run.fault.empty()) {
       std::map<std::string, std::int64_t> wanted;
@@ -1117,7 +1266,7 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
     }
     if (run.fault.empty()) continue;
     ++failed;
-    if (failed <= 3) {
+    if (failed <= 10) {
       ADD_FAILURE() << fmt::format("sequence {} failed after:\n  {}\n{}", sequence, fmt::join(run.steps, "\n  "),
                                    run.fault);
     }

@@ -35,15 +35,26 @@ constexpr auto kLinesSql = core::sql_join(
 constexpr auto kWaitsSql = core::sql_join(
     "SELECT EXISTS (SELECT 1 FROM kot_paper w WHERE w.kot_item_id = ki.id AND w.printing_qty IS NOT NULL) OR ",
     core::kKotLineWaitsSql, " FROM kot_items ki WHERE ki.id = ?1");
-// The take-backs of a sent line that no slip has dealt with yet.
+// The take-backs of a sent line that no slip has dealt with yet, with the
+// dishes each took.
 constexpr const char* kOpenTakebacksOfSql =
-    "SELECT id FROM kot_takebacks WHERE from_kot_item_id = ?1 AND printed_with_source = 0 AND slip = 0 ORDER BY id";
+    "SELECT id, qty FROM kot_takebacks WHERE from_kot_item_id = ?1 AND printed_with_source = 0 AND slip = 0 "
+    "ORDER BY id";
+// Whether the KOT line `fp` (its row of kot_paper) is in a print in doubt:
+// on its way, and no claim holds its ticket.
+constexpr char kPaperInDoubtSql[] =
+    "(fp.printing_qty IS NOT NULL AND NOT EXISTS (SELECT 1 FROM kot_items di JOIN print_claims dc ON dc.kot_id = "
+    "di.kot_id WHERE di.id = fp.kot_item_id))";
 // What a take-back line took off which sent line: that line's ticket number,
-// whether that line is on paper, and how far the take-back is dealt with.
-constexpr const char* kTookSql =
-    "SELECT r.id, r.qty, r.from_kot_item_id, fk.kot_no, r.printed_with_source, r.slip, fp.qty IS NOT NULL "
+// whether that line is on paper or in a print in doubt, and how far the
+// take-back is dealt with.
+constexpr auto kTookSql = core::sql_join(
+    "SELECT r.id, r.qty, r.from_kot_item_id, fk.kot_no, r.printed_with_source, r.slip, fp.qty IS NOT NULL, "
+    "COALESCE(",
+    kPaperInDoubtSql,
+    ", 0) "
     "FROM kot_takebacks r LEFT JOIN kot_items fi ON fi.id = r.from_kot_item_id LEFT JOIN kots fk ON fk.id = fi.kot_id "
-    "LEFT JOIN kot_paper fp ON fp.kot_item_id = r.from_kot_item_id WHERE r.kot_item_id = ?1 ORDER BY r.id";
+    "LEFT JOIN kot_paper fp ON fp.kot_item_id = r.from_kot_item_id WHERE r.kot_item_id = ?1 ORDER BY r.id");
 
 constexpr const char* kPrintingSql =
     "INSERT INTO kot_paper (kot_item_id, printing_qty) VALUES (?1, ?2) "
@@ -69,11 +80,14 @@ constexpr const char* kCarriedNotPrintedSql = "UPDATE kot_takebacks SET slip = 0
 
 // Take-back lines with dishes to stop that their slip left off: they came
 // off a line that was on its way to paper when that slip was decided and
-// has reached it since. ?1 is a line just printed, either side of them (one
-// statement a side, so each finds its rows through its own index).
+// has reached it since, or whose print went into doubt; whether that line
+// is on paper. ?1 is a line just printed or gone into doubt, either side of
+// them (one statement a side, so each finds its rows through its own index).
 constexpr auto kDueAgainJoinSql = core::sql_join(
-    "SELECT DISTINCT r.kot_item_id FROM kot_takebacks r JOIN kot_paper fp ON fp.kot_item_id = r.from_kot_item_id "
-    "AND fp.qty IS NOT NULL AND fp.printing_qty IS NULL JOIN kot_paper tp ON tp.kot_item_id = r.kot_item_id "
+    "SELECT r.kot_item_id, fp.qty IS NOT NULL FROM kot_takebacks r JOIN kot_paper fp ON fp.kot_item_id = "
+    "r.from_kot_item_id AND (fp.qty IS NOT NULL AND fp.printing_qty IS NULL OR ",
+    kPaperInDoubtSql,
+    ") JOIN kot_paper tp ON tp.kot_item_id = r.kot_item_id "
     "AND tp.qty IS NOT NULL AND tp.printing_qty IS NULL WHERE r.printed_with_source = 0 AND r.slip = 0 AND ");
 constexpr auto kDueAgainFromSql = core::sql_join(kDueAgainJoinSql, "r.from_kot_item_id = ?1");
 constexpr auto kDueAgainTakingSql = core::sql_join(kDueAgainJoinSql, "r.kot_item_id = ?1");
@@ -84,12 +98,19 @@ constexpr auto kDueAgainPlaceSql = core::sql_join(
     "FROM kot_items ki JOIN kots k ON k.id = ki.kot_id WHERE ki.id = ?1 AND k.created_at >= ",
     kKitchenCutOffSql, " AND NOT EXISTS (SELECT 1 FROM phone_kot_prints p WHERE p.kot_id = ki.kot_id)");
 constexpr const char* kEntryLinesSql = "SELECT lines FROM unprinted_jobs WHERE kot_id = ?1";
-// A line of the KOT on its way to paper that no claim holds.
+constexpr const char* kEntrySaidSql = "SELECT said FROM unprinted_jobs WHERE kot_id = ?1";
+// The lines of the KOT on their way to paper, when no claim holds it.
 constexpr const char* kInDoubtSql =
-    "SELECT EXISTS (SELECT 1 FROM kot_items ki JOIN kot_paper p ON p.kot_item_id = ki.id WHERE ki.kot_id = ?1 AND "
-    "p.printing_qty IS NOT NULL) AND NOT EXISTS (SELECT 1 FROM print_claims c WHERE c.kot_id = ?1)";
+    "SELECT ki.id FROM kot_items ki JOIN kot_paper p ON p.kot_item_id = ki.id WHERE ki.kot_id = ?1 AND "
+    "p.printing_qty IS NOT NULL AND NOT EXISTS (SELECT 1 FROM print_claims c WHERE c.kot_id = ?1) ORDER BY ki.id";
 
 constexpr const char* kKotNoSql = "SELECT kot_no FROM kots WHERE id = ?1";
+// A take-back of a line of the KOT on its way to paper whose slip carrying
+// it is not reported printed: that slip's ticket number.
+constexpr const char* kStopFirstSql =
+    "SELECT tk.kot_no FROM kot_items fi JOIN kot_paper fp ON fp.kot_item_id = fi.id AND fp.printing_qty IS NOT NULL "
+    "JOIN kot_takebacks r ON r.from_kot_item_id = fi.id AND r.slip = 1 JOIN kot_items ti ON ti.id = r.kot_item_id "
+    "JOIN kots tk ON tk.id = ti.kot_id WHERE fi.kot_id = ?1 ORDER BY tk.kot_no LIMIT 1";
 // A take-back whose slip was decided with nothing on paper to stop.
 constexpr const char* kStoppedNothingSql =
     "SELECT EXISTS (SELECT 1 FROM kot_items ki JOIN kot_paper p ON p.kot_item_id = ki.id WHERE ki.kot_id = ?1 "
@@ -103,6 +124,7 @@ struct Took {
   bool left_off = false;
   std::int64_t slip = 0;
   bool from_on_paper = false;
+  bool from_in_doubt = false;
 };
 
 base::Result<std::vector<Took>> took(db::Connection& conn, std::int64_t line) {
@@ -111,8 +133,23 @@ base::Result<std::vector<Took>> took(db::Connection& conn, std::int64_t line) {
   std::vector<Took> out;
   while (TRY(stmt.step())) {
     out.push_back({TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1)), TRY(stmt.get_opt_int64(2)),
-                   TRY(stmt.get_opt_int64(3)), TRY(stmt.get_bool(4)), TRY(stmt.get_int64(5)), TRY(stmt.get_bool(6))});
+                   TRY(stmt.get_opt_int64(3)), TRY(stmt.get_bool(4)), TRY(stmt.get_int64(5)), TRY(stmt.get_bool(6)),
+                   TRY(stmt.get_bool(7))});
   }
+  return out;
+}
+
+// A take-back of a sent line that no slip has dealt with yet.
+struct Open {
+  std::int64_t id = 0;
+  std::int64_t qty = 0;
+};
+
+base::Result<std::vector<Open>> open_takebacks(db::Connection& conn, std::int64_t line) {
+  auto stmt = TRY(conn.prepare(kOpenTakebacksOfSql));
+  TRY(stmt.bind(1, line));
+  std::vector<Open> out;
+  while (TRY(stmt.step())) out.push_back({TRY(stmt.get_int64(0)), TRY(stmt.get_int64(1))});
   return out;
 }
 
@@ -120,10 +157,11 @@ void add_number(std::vector<std::int64_t>& numbers, std::int64_t number) {
   if (std::ranges::find(numbers, number) == numbers.end()) numbers.push_back(number);
 }
 
-// A dish it took back: what came off lines on paper that no slip stopped
-// yet. What came off a line that printed without it is named as changed;
-// what came off a line still to print, as waiting.
-base::Result<std::int64_t> taken_back_on_paper(db::Connection& conn, std::int64_t line, Slip& slip) {
+// A dish it took back: what came off lines on paper, or in a print in
+// doubt (`unsure` then), that no slip stopped yet. What came off a line that
+// printed without it is named as changed; what came off a line still to
+// print, as waiting.
+base::Result<std::int64_t> taken_back_on_paper(db::Connection& conn, std::int64_t line, Slip& slip, bool& unsure) {
   std::int64_t qty = 0;
   for (const Took& part : TRY(took(conn, line))) {
     if (part.slip != 0) continue;
@@ -133,9 +171,10 @@ base::Result<std::int64_t> taken_back_on_paper(db::Connection& conn, std::int64_
     }
     // Sent before the record of holdings: nothing tells where it lies, and
     // the release that sent it printed it.
-    if (!part.from || part.from_on_paper) {
+    if (!part.from || part.from_on_paper || part.from_in_doubt) {
       qty += part.qty;
       slip.carried.push_back(part.id);
+      unsure = unsure || part.from_in_doubt;
       continue;
     }
     if (part.kot_no && TRY(db::query_bool(conn, kWaitsSql, *part.from))) add_number(slip.waiting, *part.kot_no);
@@ -143,9 +182,58 @@ base::Result<std::int64_t> taken_back_on_paper(db::Connection& conn, std::int64_
   return -qty;
 }
 
+// Take-backs whose slips left dishes off that came off `lines` (just printed,
+// or gone into doubt), or that are such lines themselves (just printed), go
+// to the failed prints, by their tickets, to stop those dishes. Answers
+// whether the failed prints changed.
+base::Result<bool> take_backs_due(db::Connection& conn, std::span<const std::int64_t> lines) {
+  struct Due {
+    std::vector<std::int64_t> places;
+    bool on_paper = false;  // some of what it stops is on paper, not only in a print in doubt
+  };
+  std::map<std::int64_t, Due> due;
+  for (const std::int64_t line : lines) {
+    for (const std::string_view sql : {std::string_view(kDueAgainFromSql), std::string_view(kDueAgainTakingSql)}) {
+      auto found = TRY(conn.prepare(sql));
+      TRY(found.bind(1, line));
+      std::vector<std::pair<std::int64_t, bool>> taking;
+      while (TRY(found.step())) taking.emplace_back(TRY(found.get_int64(0)), TRY(found.get_bool(1)));
+      found.reset();
+      for (const auto& [taking_line, on_paper] : taking) {
+        auto stmt = TRY(conn.prepare(kDueAgainPlaceSql));
+        TRY(stmt.bind(1, taking_line));
+        if (!TRY(stmt.step())) continue;
+        Due& kot = due[TRY(stmt.get_int64(0))];
+        const std::int64_t place = TRY(stmt.get_int64(1));
+        if (std::ranges::find(kot.places, place) == kot.places.end()) kot.places.push_back(place);
+        kot.on_paper = kot.on_paper || on_paper;
+      }
+    }
+  }
+  for (auto& [kot, what] : due) {
+    // A ticket already in the failed prints keeps the lines it waits with.
+    if (const auto kept = TRY(db::query_optional_text(conn, kEntryLinesSql, kot))) {
+      const auto waiting = stored_places(*kept);
+      if (waiting.empty()) continue;
+      for (const std::int64_t place : waiting) {
+        if (std::ranges::find(what.places, place) == what.places.end()) what.places.push_back(place);
+      }
+    }
+    std::ranges::sort(what.places);
+    // One whose own print is in doubt goes on saying so: the cashier is to
+    // ask the kitchen about it first.
+    const std::string said = TRY(print_in_doubt(conn, kot))
+                                 ? TRY(db::query_text(conn, kEntrySaidSql, kot))
+                                 : std::string(what.on_paper ? kTakeBackToPrintAgain : kTakeBackMayBeDue);
+    TRY(keep_unprinted_within(conn, {.kot = true, .id = kot}, what.places, said));
+  }
+  return !due.empty();
+}
+
 }  // namespace
 
-base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span<const std::int64_t> still) {
+base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span<const std::int64_t> still,
+                            std::span<const std::int64_t> in_doubt) {
   Slip slip;
   // Old, nothing of it reaches paper: a cook does not make a dish ordered
   // twelve hours ago, nor stop one.
@@ -183,9 +271,10 @@ base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span
     if (!still.empty() && std::ranges::find(still, place) == still.end()) continue;
     Line& line = lines[static_cast<std::size_t>(place)];
     KotItem item = std::move(line.item);
+    bool unsure = false;
     if (ticket.kot.cancels_order || item.qty < 0) {
       if (line.recorded) {
-        item.qty = TRY(taken_back_on_paper(conn, line.id, slip));
+        item.qty = TRY(taken_back_on_paper(conn, line.id, slip, unsure));
         if (item.qty == 0 && !line.on_paper) slip.stops_nothing.push_back(line.id);
       } else if (served || line.on_paper) {
         // A take-back written before the record: as sent, once.
@@ -194,12 +283,21 @@ base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span
         item.qty = 0;
       }
     } else {
-      if (served || line.on_paper || line.held == 0) continue;
+      const bool doubted = std::ranges::find(in_doubt, line.id) != in_doubt.end();
+      if (served || line.on_paper || (line.held == 0 && !doubted)) continue;
       item.qty = line.held;
-      const std::vector<std::int64_t> open = TRY(db::query_int64s(conn, kOpenTakebacksOfSql, line.id));
-      slip.left_off.insert(slip.left_off.end(), open.begin(), open.end());
+      for (const Open& open : TRY(open_takebacks(conn, line.id))) {
+        // The print in doubt may have put these dishes on paper: their own
+        // stop takes them off after this paper, whatever of it came out.
+        if (doubted) {
+          item.qty += open.qty;
+        } else {
+          slip.left_off.push_back(open.id);
+        }
+      }
     }
     if (item.qty == 0) continue;
+    if (unsure) slip.may_stop_unprinted.push_back(place);
     ticket.kot.items.push_back(std::move(item));
     ticket.places.push_back(place);
     slip.lines.push_back(line.id);
@@ -245,8 +343,20 @@ std::string_view print_doubt_sentence(base::Cause end) {
   return end == base::Cause::PrinterReset ? kPrinterDroppedIt : kPrinterTookPart;
 }
 
+base::Result<std::vector<std::int64_t>> lines_in_doubt(db::Connection& conn, std::int64_t kot_id) {
+  return db::query_int64s(conn, kInDoubtSql, kot_id);
+}
+
+base::Result<std::optional<std::int64_t>> stop_to_print_first(db::Connection& conn, std::int64_t kot_id) {
+  return db::query_optional_int64(conn, kStopFirstSql, kot_id);
+}
+
 base::Result<bool> print_in_doubt(db::Connection& conn, std::int64_t kot_id) {
-  return db::query_bool(conn, kInDoubtSql, kot_id);
+  return !TRY(lines_in_doubt(conn, kot_id)).empty();
+}
+
+void add_may_stop_unprinted(core::OrderedJson& answer, std::span<const std::int64_t> places) {
+  if (!places.empty()) answer["mayStopUnprinted"] = std::vector<std::int64_t>(places.begin(), places.end());
 }
 
 base::Result<bool> end_slip(db::Connection& conn, std::int64_t kot_id,
@@ -278,35 +388,13 @@ base::Result<bool> end_slip(db::Connection& conn, std::int64_t kot_id,
       printed.push_back(line.id);
     }
   }
-  // The take-backs to print again, by their tickets.
-  std::map<std::int64_t, std::vector<std::int64_t>> due;
-  for (const std::int64_t line : printed) {
-    auto taking_lines = TRY(db::query_int64s(conn, kDueAgainFromSql, line));
-    const std::vector<std::int64_t> taking_more = TRY(db::query_int64s(conn, kDueAgainTakingSql, line));
-    taking_lines.insert(taking_lines.end(), taking_more.begin(), taking_more.end());
-    for (const std::int64_t taking : taking_lines) {
-      auto stmt = TRY(conn.prepare(kDueAgainPlaceSql));
-      TRY(stmt.bind(1, taking));
-      if (TRY(stmt.step())) {
-        auto& places = due[TRY(stmt.get_int64(0))];
-        const std::int64_t place = TRY(stmt.get_int64(1));
-        if (std::ranges::find(places, place) == places.end()) places.push_back(place);
-      }
-    }
-  }
-  for (auto& [kot, places] : due) {
-    // A ticket already in the failed prints keeps the lines it waits with.
-    if (const auto kept = TRY(db::query_optional_text(conn, kEntryLinesSql, kot))) {
-      const auto waiting = stored_places(*kept);
-      if (waiting.empty()) continue;
-      for (const std::int64_t place : waiting) {
-        if (std::ranges::find(places, place) == places.end()) places.push_back(place);
-      }
-    }
-    std::ranges::sort(places);
-    TRY(keep_unprinted_within(conn, {.kot = true, .id = kot}, places, kTakeBackToPrintAgain));
-  }
-  return !due.empty();
+  bool changed = TRY(take_backs_due(conn, printed));
+  if (!doubt.places.empty()) changed = TRY(take_backs_due_on_doubt(conn, kot_id)) || changed;
+  return changed;
+}
+
+base::Result<bool> take_backs_due_on_doubt(db::Connection& conn, std::int64_t kot_id) {
+  return take_backs_due(conn, TRY(lines_in_doubt(conn, kot_id)));
 }
 
 base::Result<std::optional<Kot>> kot_on_paper(db::Connection& conn, std::int64_t kot_id) {

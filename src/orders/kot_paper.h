@@ -18,6 +18,18 @@
 // A take-back made while the line it came off is on its way to paper is
 // left off its own slip; once that line is reported printed, the
 // take-back's slip goes to the failed prints to stop those dishes.
+// A line whose print is in doubt (on its way, and no window will report
+// it: a printer that may hold part of it, a window that never reported)
+// may be on the kitchen's paper, and a cook may be making it, until the
+// cashier dismisses it (it is on paper) or a print of it again reaches
+// paper. A take-back from it counts it as on paper: its CANCEL prints at
+// once, saying that what it stops may never have printed (a cook stops only
+// what he has); so does one left off while the line was on its way, once
+// the line goes into doubt. Printed again from the failed prints, the line
+// keeps the dishes taken back whose stop has not printed yet (it stands for
+// the paper in doubt, whatever of it came out, and their stop follows it),
+// and waits for a stop whose own slip is not settled yet (printed before
+// it, its paper would mean one thing or another by what came out).
 
 #include <cstdint>
 #include <optional>
@@ -53,11 +65,22 @@ struct Slip {
   // without those dishes, and of those still waiting to print, ascending.
   std::vector<std::int64_t> changed;
   std::vector<std::int64_t> waiting;
+  // The places on the ticket as sent of its CANCEL lines that stop dishes of
+  // a print in doubt, which may never have reached paper: the slip says so.
+  std::vector<std::int64_t> may_stop_unprinted;
 };
 
 // The slip of the KOT's lines `still` to print (their places on the ticket
-// as sent; none: all of them), by the rule above. Only reads.
-base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span<const std::int64_t> still);
+// as sent; none: all of them), by the rule above; `in_doubt`, the KOT lines
+// (by id) of a print of it in doubt that this slip replaces (lines_in_doubt,
+// read before drop_slip let that print go). Only reads.
+base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span<const std::int64_t> still,
+                            std::span<const std::int64_t> in_doubt = {});
+
+// The member of a slip's answer that says which of its CANCEL lines may stop
+// dishes that never reached paper (Slip::may_stop_unprinted), as the window
+// gets it beside the ticket: "mayStopUnprinted", when it has any.
+void add_may_stop_unprinted(core::OrderedJson& answer, std::span<const std::int64_t> places);
 
 // A window takes the slip to print: its lines are on their way to paper,
 // and what it settles is written, inside the caller's transaction. No other
@@ -100,9 +123,10 @@ std::string_view print_doubt_sentence(base::Cause end);
 // (`unprinted` none), or all but those at the places given (empty: none
 // printed). What printed is on the kitchen's paper from now on; the rest is
 // as if never sent to print, but for the lines of `doubt` among them, which
-// stay on their way. A take-back whose line reached paper with dishes taken
-// back from it meanwhile goes to the failed prints to stop them. Inside the
-// caller's transaction; answers whether the failed prints changed.
+// stay on their way. A take-back whose line reached paper, or went into
+// doubt, with dishes taken back from it meanwhile goes to the failed prints
+// to stop them. Inside the caller's transaction; answers whether the failed
+// prints changed.
 base::Result<bool> end_slip(db::Connection& conn, std::int64_t kot_id,
                             std::optional<std::span<const std::int64_t>> unprinted, const PrintDoubt& doubt = {});
 
@@ -110,6 +134,22 @@ base::Result<bool> end_slip(db::Connection& conn, std::int64_t kot_id,
 // report (no claim holds it): its fate is unknown, and part of it may be on
 // the kitchen's paper.
 base::Result<bool> print_in_doubt(db::Connection& conn, std::int64_t kot_id);
+// The KOT's lines (by id) that such a print carries.
+base::Result<std::vector<std::int64_t>> lines_in_doubt(db::Connection& conn, std::int64_t kot_id);
+
+// The number of a ticket to print before the KOT's print in doubt is
+// printed again: one whose slip, on its way or itself in doubt, stops dishes
+// taken back from it. Printed after that stop, the ticket's slip means the
+// same whatever of either reached paper; printed before, it cannot. None
+// when no such stop is unsettled.
+base::Result<std::optional<std::int64_t>> stop_to_print_first(db::Connection& conn, std::int64_t kot_id);
+
+// A print of the KOT went into doubt (its window reported a printer that may
+// hold part of it, or its claim ended without a report): a take-back whose
+// slip left off dishes of it while it was on its way goes to the failed
+// prints to stop them, saying so. Inside the caller's transaction, once no
+// claim holds the KOT; answers whether the failed prints changed.
+base::Result<bool> take_backs_due_on_doubt(db::Connection& conn, std::int64_t kot_id);
 
 // A print on its way that will never be reported: nothing of it reached
 // paper.
@@ -128,6 +168,11 @@ base::Result<std::optional<Kot>> kot_on_paper(db::Connection& conn, std::int64_t
 inline constexpr std::string_view kTakeBackToPrintAgain =
     "A ticket whose dishes this take-back stops reached the kitchen's paper after it printed without them. Print it "
     "again so the kitchen stops them.";
+// Why it waits there when that ticket's print went into doubt instead.
+inline constexpr std::string_view kTakeBackMayBeDue =
+    "A ticket whose dishes this take-back stops may have reached the kitchen's paper after it printed without them: "
+    "its printer stopped part-way, or its window never said how the print went. Print it again so the kitchen stops "
+    "them; the slip says they may never have printed.";
 
 inline constexpr std::string_view kNotOnPaper = "not_on_paper";
 inline constexpr std::string_view kPrintedWithChange = "printed_with_change";

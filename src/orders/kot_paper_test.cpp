@@ -30,12 +30,32 @@ namespace {
 
 using testing::Evening;
 
-// A print a window took: the KOT's id, the claim its report names, and the
-// slip it was handed.
+// How a slip says it came to paper, under its number: first printed as
+// sent, printed late, or printed again after a print that may have put part
+// of it on paper ("** PART MAY HAVE PRINTED **").
+enum class Mark { None, Late, Part };
+
+// A print a window took: the KOT's id, the claim its report names, the slip
+// it was handed (its kot and the places of its lines), and how it is marked.
 struct Taken {
   std::int64_t id = 0;
   std::int64_t claim = 0;
-  nlohmann::json kot;
+  nlohmann::json slip;
+  Mark mark = Mark::None;
+};
+
+// The kitchen reading its slips as a cook does, line by line of each ticket:
+// a make line puts its dishes in hand, once; one printed again after a print
+// that may have put part of it on paper puts in hand only what the earlier
+// paper of the line does not; a CANCEL line stops dishes in hand of the lines
+// it took them off. A stop for dishes never on paper is a misreading, unless
+// the slip says it may stop dishes that never printed (or is printed again
+// after a print that may have put it on paper): the cook stops what he has.
+struct Cook {
+  std::map<std::int64_t, std::int64_t> in_hand;     // by KOT line: its dishes made and not stopped
+  std::map<std::int64_t, bool> made;                // KOT lines whose make line reached paper
+  std::map<std::int64_t, std::int64_t> stopped_by;  // by take-back record: the dishes it stopped
+  std::vector<std::string> misread;
 };
 
 // The counter and the kitchen's paper over one evening.
@@ -46,6 +66,12 @@ struct Desk {
   std::vector<std::string> slips;             // what each route printed or said, in turn
   std::map<std::int64_t, Taken> on_the_way;   // claimed, not yet reported
   std::map<std::int64_t, Taken> abandoned;    // claimed by a window that will never report
+  // Whether what a printer may hold part of reached the kitchen's paper:
+  // only the kitchen knows.
+  bool reached = false;
+  Cook cook;
+  // What of each print in doubt never reached paper, by KOT number.
+  std::map<std::int64_t, Taken> unreached;
 };
 using Act = std::function<base::Status(Desk&)>;
 
@@ -65,10 +91,121 @@ std::string nothing_text(const nlohmann::json& answer) {
   return text;
 }
 
-// A slip on paper: it counts, and the cook reads it.
-void on_paper(Desk& desk, const std::string& head, const nlohmann::json& kot) {
-  for (const auto& item : kot["items"]) desk.paper[item["name"]] += item["qty"].get<std::int64_t>();
-  desk.slips.push_back(fmt::format("{}: {}", head, items_text(kot["items"])));
+// Whether a slip says that what its line at `place` stops may never have
+// reached the kitchen's paper (none: any of its lines).
+bool may_stop_unprinted(const nlohmann::json& slip, std::optional<std::int64_t> place = std::nullopt) {
+  const auto unsure = slip.value("mayStopUnprinted", std::vector<std::int64_t>{});
+  return place ? std::ranges::find(unsure, *place) != unsure.end() : !unsure.empty();
+}
+
+// The cook reads a slip of KOT `id` as it reaches paper.
+void cook_reads(Desk& desk, std::int64_t id, const nlohmann::json& slip, Mark mark) {
+  Cook& cook = desk.cook;
+  const auto lines = db::query_int64s(desk.conn, "SELECT id FROM kot_items WHERE kot_id = ?1 ORDER BY id", id);
+  if (!lines) {
+    cook.misread.push_back(lines.error().text);
+    return;
+  }
+  const auto& items = slip["kot"]["items"];
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::int64_t place = slip["lines"][i];
+    const std::int64_t line = lines->at(static_cast<std::size_t>(place));
+    const std::int64_t qty = items[i]["qty"];
+    const std::string what =
+        fmt::format("KOT #{} {}", slip["kot"]["kotNo"].get<std::int64_t>(), items[i]["name"].get<std::string>());
+    if (qty > 0) {
+      if (cook.made[line] && mark != Mark::Part) cook.misread.push_back(what + " asks again");
+      cook.in_hand[line] += mark == Mark::Part ? std::max<std::int64_t>(0, qty - cook.in_hand[line]) : qty;
+      cook.made[line] = true;
+      continue;
+    }
+    struct Took {
+      std::int64_t id = 0;
+      std::optional<std::int64_t> from;
+      std::int64_t qty = 0;
+    };
+    std::vector<Took> took;
+    auto stmt =
+        desk.conn.prepare("SELECT id, from_kot_item_id, qty FROM kot_takebacks WHERE kot_item_id = ?1 ORDER BY id");
+    if (stmt && stmt->bind(1, line)) {
+      while (stmt->step().value_or(false)) {
+        took.push_back({stmt->get_int64(0).value(), stmt->get_opt_int64(1).value(), stmt->get_int64(2).value()});
+      }
+    }
+    std::int64_t left = -qty;
+    if (mark == Mark::Part) {
+      for (const Took& t : took) left -= cook.stopped_by[t.id];
+    }
+    // What came off a line no record names (an older release's take-back)
+    // stops the dish wherever the cook has it.
+    const auto by_dish = [&](std::int64_t most) {
+      std::int64_t stopped = 0;
+      for (auto& [held, qty] : cook.in_hand) {
+        if (db::query_text(desk.conn, "SELECT name FROM kot_items WHERE id = ?1", held).value_or("") !=
+            items[i]["name"].get<std::string>()) {
+          continue;
+        }
+        const std::int64_t n = std::min(most - stopped, qty);
+        qty -= n;
+        stopped += n;
+      }
+      return stopped;
+    };
+    for (const Took& t : took) {
+      std::int64_t can = std::max<std::int64_t>(0, std::min(left, t.qty - cook.stopped_by[t.id]));
+      if (t.from) {
+        can = std::min(can, cook.in_hand[*t.from]);
+        cook.in_hand[*t.from] -= can;
+      } else {
+        can = by_dish(can);
+      }
+      cook.stopped_by[t.id] += can;
+      left -= can;
+    }
+    if (took.empty()) left -= by_dish(left);
+    if (left > 0 && mark != Mark::Part && !may_stop_unprinted(slip, place)) {
+      cook.misread.push_back(fmt::format("{} stops {} never on paper", what, left));
+    }
+  }
+}
+
+// What the kitchen makes, as the cook read its slips, by dish.
+std::string kitchen_makes(Desk& desk) {
+  std::map<std::string, std::int64_t> dishes;
+  for (const auto& [line, qty] : desk.cook.in_hand) {
+    if (qty == 0) continue;
+    dishes[db::query_text(desk.conn, "SELECT name FROM kot_items WHERE id = ?1", line).value_or("?")] += qty;
+  }
+  std::vector<std::string> out;
+  for (const auto& [dish, qty] : dishes) {
+    if (qty != 0) out.push_back(fmt::format("{} {}", qty, dish));
+  }
+  return fmt::format("{}", fmt::join(out, ", "));
+}
+
+// What the standing bills want of the kitchen, by dish.
+std::string bills_want(db::Connection& conn) {
+  std::vector<std::string> out;
+  auto stmt = conn.prepare(
+      "SELECT oi.name, SUM(oi.kot_qty) FROM order_items oi JOIN orders o ON o.id = oi.order_id "
+      "WHERE o.status NOT IN ('cancelled', 'merged') GROUP BY oi.name HAVING SUM(oi.kot_qty) <> 0 ORDER BY oi.name");
+  while (stmt && stmt->step().value_or(false)) {
+    out.push_back(fmt::format("{} {}", stmt->get_int64(1).value(), stmt->get_text(0).value()));
+  }
+  return fmt::format("{}", fmt::join(out, ", "));
+}
+
+std::string_view mark_word(Mark mark) { return mark == Mark::Part ? " PART" : mark == Mark::Late ? " LATE" : ""; }
+
+// A slip of KOT `id` on paper, as its route marks it: it counts, and the
+// cook reads it.
+void on_paper(Desk& desk, std::int64_t id, const nlohmann::json& slip, Mark mark, std::string_view there = "") {
+  const auto& items = slip["kot"]["items"];
+  for (const auto& item : items) desk.paper[item["name"]] += item["qty"].get<std::int64_t>();
+  desk.slips.push_back(fmt::format("KOT #{}{}{}{}: {}", slip["kot"]["kotNo"].get<std::int64_t>(), there,
+                                   mark_word(mark), may_stop_unprinted(slip) ? " MAY STOP UNPRINTED" : "",
+                                   items_text(items)));
+  cook_reads(desk, id, slip, mark);
 }
 
 std::optional<std::span<const std::int64_t>> report_of(bool printed) {
@@ -97,10 +234,10 @@ Act at_once(std::int64_t no, std::optional<bool> printer = true) {
     }
     const std::int64_t claim = answer["claim"];
     if (!printer) {
-      desk.on_the_way[no] = {id, claim, answer["kot"]};
+      desk.on_the_way[no] = {id, claim, answer, Mark::None};
       return {};
     }
-    if (*printer) on_paper(desk, fmt::format("KOT #{}", no), answer["kot"]);
+    if (*printer) on_paper(desk, id, answer, Mark::None);
     TRY(report_kot_print(desk.conn, id, claim, report_of(*printer)));
     return {};
   };
@@ -111,20 +248,59 @@ Act reported(std::int64_t no, bool printed) {
   return [no, printed](Desk& desk) -> base::Status {
     const Taken taken = desk.on_the_way.at(no);
     desk.on_the_way.erase(no);
-    if (printed) on_paper(desk, fmt::format("KOT #{}", no), taken.kot);
+    if (printed) on_paper(desk, taken.id, taken.slip, taken.mark);
     TRY(report_kot_print(desk.conn, taken.id, taken.claim, report_of(printed)));
     return {};
   };
 }
 
 // The window printing KOT #no is closed, reloaded or loses power, and never
-// reports; whether the printer had taken the slip (`reached`) only the
-// kitchen knows.
-Act window_gone(std::int64_t no, bool reached) {
+// reports; whether the printer had taken the slip (`reached`; none: as the
+// desk's world has it) only the kitchen knows.
+Act window_gone(std::int64_t no, std::optional<bool> reached = std::nullopt) {
   return [no, reached](Desk& desk) -> base::Status {
     desk.abandoned[no] = desk.on_the_way.at(no);
     desk.on_the_way.erase(no);
-    if (reached) on_paper(desk, fmt::format("KOT #{}", no), desk.abandoned[no].kot);
+    const Taken& taken = desk.abandoned[no];
+    if (reached.value_or(desk.reached)) {
+      if (reached) {
+        on_paper(desk, taken.id, taken.slip, taken.mark);
+      } else {
+        cook_reads(desk, taken.id, taken.slip, taken.mark);
+      }
+    }
+    return {};
+  };
+}
+
+// The printer of KOT #no's print on its way took it, then reset the
+// connection or stopped part-way (`end`, as the page names it), and the
+// window reports it not printed, its lines at `unsure` (none: all it was
+// handed) in doubt. Whether those reached the kitchen's paper is the desk's
+// world: only the kitchen knows.
+Act doubted(std::int64_t no, std::string end, std::vector<std::int64_t> unsure = {}) {
+  return [no, end = std::move(end), unsure = std::move(unsure)](Desk& desk) -> base::Status {
+    const Taken taken = desk.on_the_way.at(no);
+    desk.on_the_way.erase(no);
+    const std::vector<std::int64_t> places = taken.slip["lines"];
+    const std::vector<std::int64_t> in_doubt = unsure.empty() ? places : unsure;
+    Taken part = taken;
+    part.slip["kot"]["items"] = nlohmann::json::array();
+    part.slip["lines"] = nlohmann::json::array();
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      if (std::ranges::find(in_doubt, places[i]) == in_doubt.end()) continue;
+      part.slip["kot"]["items"].push_back(taken.slip["kot"]["items"][i]);
+      part.slip["lines"].push_back(places[i]);
+    }
+    if (desk.reached) {
+      cook_reads(desk, taken.id, part.slip, taken.mark);
+    } else {
+      desk.unreached[no] = part;
+    }
+    // The doubt's places are a view of the list it was read from.
+    const std::optional<std::vector<std::int64_t>> unsure_places = in_doubt;
+    const PrintDoubt doubt = TRY(read_print_doubt(unsure_places, end));
+    TRY(report_kot_print(desk.conn, taken.id, taken.claim, places, doubt));
     return {};
   };
 }
@@ -178,7 +354,10 @@ Act alerts() {
     for (const auto& entry : list["entries"]) {
       const std::string said = entry["said"];
       const std::string why = said == kPrintMayNotHavePrinted ? "may not have printed"
+                              : said == kPrinterDroppedIt     ? "printer reset"
+                              : said == kPrinterTookPart      ? "printer took part"
                               : said == kTakeBackToPrintAgain ? "to print again"
+                              : said == kTakeBackMayBeDue     ? "to print again, may be on paper"
                               : said.empty()                  ? entry["reason"].get<std::string>()
                                                               : said;
       entries.push_back(
@@ -208,16 +387,47 @@ Act press(std::int64_t no, std::optional<bool> printer = true) {
       desk.slips.push_back(nothing_text(answer));
       return {};
     }
+    if (answer.contains("printFirst")) {
+      desk.slips.push_back(fmt::format("KOT #{}: print KOT #{} first", no, answer["printFirst"].get<std::int64_t>()));
+      return {};
+    }
     const std::int64_t claim = answer["claim"];
+    const Mark mark = answer["mayBeOnPaper"].get<bool>() ? Mark::Part : Mark::Late;
     if (!printer) {
-      desk.on_the_way[no] = {key.id, claim, answer["kot"]};
+      desk.on_the_way[no] = {key.id, claim, answer, mark};
     } else if (*printer) {
-      on_paper(desk, fmt::format("KOT #{} LATE", no), answer["kot"]);
+      on_paper(desk, key.id, answer, mark);
       TRY(drop_unprinted(desk.conn, key, true, claim));
     } else {
       TRY(release_unprinted(desk.conn, key, claim, {}, "still", ""));
     }
     return {};
+  };
+}
+
+// The kitchen serves KOT #no from its screen: what of a print of it in
+// doubt never reached paper it made all the same.
+Act served(std::int64_t no) {
+  return [no](Desk& desk) -> base::Status {
+    TRY(desk.evening.status(no, "served"));
+    if (const auto went = desk.unreached.find(no); went != desk.unreached.end()) {
+      cook_reads(desk, went->second.id, went->second.slip, went->second.mark);
+      desk.unreached.erase(went);
+    }
+    return {};
+  };
+}
+
+// The cashier prints every entry of the alerts in turn, the oldest first,
+// until none waits.
+Act print_the_alerts() {
+  return [](Desk& desk) -> base::Status {
+    for (int pressed = 0; pressed < 20; ++pressed) {
+      const auto list = nlohmann::json::parse(TRY(list_unprinted(desk.conn)).text);
+      if (list["entries"].empty()) return {};
+      TRY(press(list["entries"][0]["kot"]["kotNo"].get<std::int64_t>())(desk));
+    }
+    return base::fail("the alerts never empty");
   };
 }
 
@@ -238,12 +448,13 @@ Act window(std::optional<bool> printer = true) {
       return {};
     }
     const std::int64_t no = claim.kot->kot.kot_no;
-    const auto kot = nlohmann::json::parse(kot_json(claim.kot->kot).dump());
+    const nlohmann::json slip = {{"kot", nlohmann::json::parse(kot_json(claim.kot->kot).dump())},
+                                 {"lines", claim.kot->places}};
     if (!printer) {
-      desk.on_the_way[no] = {claim.kot->kot.id, claim.claim, kot};
+      desk.on_the_way[no] = {claim.kot->kot.id, claim.claim, slip, Mark::None};
       return {};
     }
-    if (*printer) on_paper(desk, fmt::format("KOT #{}", no), kot);
+    if (*printer) on_paper(desk, claim.kot->kot.id, slip, Mark::None);
     TRY(release_phone_kot(desk.conn, claim.kot->kot.id, claim.claim, report_of(*printer)));
     return {};
   };
@@ -262,9 +473,9 @@ Act reprint(std::int64_t no, std::optional<bool> printer = true) {
     } else if (kind == "alerts") {
       return press(no)(desk);
     } else if (kind == "claimed" && !printer) {
-      desk.on_the_way[no] = {id, answer["claim"], answer["kot"]};
+      desk.on_the_way[no] = {id, answer["claim"], answer, Mark::Late};
     } else if (kind == "claimed") {
-      if (*printer) on_paper(desk, fmt::format("KOT #{} LATE", no), answer["kot"]);
+      if (*printer) on_paper(desk, id, answer, Mark::Late);
       TRY(report_kot_print(desk.conn, id, answer["claim"], report_of(*printer)));
     } else if (kind == "unwanted") {
       desk.slips.push_back(nothing_text(answer));
@@ -288,10 +499,14 @@ Act older(std::string bill, There there = There::Printed) {
     if (there == There::Failed) return db::execute(desk.conn, "INSERT INTO unprinted_jobs (kot_id) VALUES (?1)", id);
     if (there == There::Waiting) return db::execute(desk.conn, "INSERT INTO phone_kot_prints (kot_id) VALUES (?1)", id);
     nlohmann::json items = nlohmann::json::array();
+    nlohmann::json places = nlohmann::json::array();
     auto stmt = TRY(desk.conn.prepare("SELECT name, qty FROM kot_items WHERE kot_id = ?1 ORDER BY id"));
     TRY(stmt.bind(1, id));
-    while (TRY(stmt.step())) items.push_back({{"name", TRY(stmt.get_text(0))}, {"qty", TRY(stmt.get_int64(1))}});
-    on_paper(desk, fmt::format("KOT #{} there", no), nlohmann::json{{"items", items}});
+    while (TRY(stmt.step())) {
+      places.push_back(items.size());
+      items.push_back({{"name", TRY(stmt.get_text(0))}, {"qty", TRY(stmt.get_int64(1))}});
+    }
+    on_paper(desk, id, {{"kot", {{"kotNo", no}, {"items", items}}}, {"lines", places}}, Mark::None, " there");
     return {};
   };
 }
@@ -319,6 +534,15 @@ Act unrecorded(std::int64_t no) {
 struct Played {
   std::vector<std::string> slips;
   std::string recorded;
+  std::string paper;  // what the slips put on paper, make lines less CANCEL lines
+  // What the kitchen makes as the cook read the slips, what he misread, and
+  // what the standing bills want.
+  std::string kitchen;
+  std::vector<std::string> misread;
+  std::string wanted;
+  // A slip said it may stop dishes that never printed: paper read as a sum
+  // stops what the cook, who stops what he has, does not.
+  bool stops_unprinted = false;
 };
 
 // One evening: its acts, what each route printed or said in turn, and what
@@ -337,7 +561,13 @@ class KotPaper : public testing::KotDb {
       SCOPED_TRACE(c.what);
       const Played played = play(c.acts);
       EXPECT_EQ(played.slips, c.slips);
-      EXPECT_EQ(played.recorded, c.wanted);
+      if (!played.stops_unprinted) {
+        EXPECT_EQ(played.recorded, c.wanted);
+      }
+      // What the record says reached paper is what the slips put there.
+      EXPECT_EQ(played.recorded, played.paper);
+      EXPECT_EQ(played.kitchen, c.wanted);
+      EXPECT_EQ(played.misread, std::vector<std::string>{});
       EXPECT_EQ(number("SELECT COUNT(*) FROM print_claims"), 0) << "a claim is left";
     }
   }
@@ -350,18 +580,18 @@ class KotPaper : public testing::KotDb {
         "('printer_host', '10.0.0.5') ON CONFLICT (key) DO UPDATE SET value = excluded.value");
   }
 
-  Played play(const std::vector<Act>& acts) {
+  Played play(const std::vector<Act>& acts, bool reached = false) {
     exec(
         "DELETE FROM unprinted_jobs; DELETE FROM phone_kot_prints; DELETE FROM print_claims; DELETE FROM kot_paper; "
         "DELETE FROM kot_takebacks; DELETE FROM kot_holdings; DELETE FROM kot_items; DELETE FROM kots; "
         "DELETE FROM order_items; DELETE FROM orders");
     auto locked = state().lock();
     Evening evening(locked.db());
-    Desk desk{locked.db(), evening, {}, {}, {}, {}};
+    Desk desk{locked.db(), evening, {}, {}, {}, {}, reached, {}};
     for (const auto& act : acts) {
       const auto done = act(desk);
       EXPECT_TRUE(done) << done.error().text;
-      if (!done) return {desk.slips, ""};
+      if (!done) return {desk.slips, "", "", "", desk.cook.misread, "", false};
     }
     // What the record says reached paper is what the slips put there.
     std::map<std::string, std::int64_t> recorded;
@@ -370,14 +600,19 @@ class KotPaper : public testing::KotDb {
          stmt && stmt->step().value();) {
       recorded[stmt->get_text(0).value()] += stmt->get_int64(1).value();
     }
-    for (const auto& [dish, qty] : desk.paper) EXPECT_EQ(recorded[dish], qty) << dish;
     EXPECT_EQ(db::query_int64(locked.db(), "SELECT COUNT(*) FROM kot_paper WHERE printing_qty IS NOT NULL").value(), 0)
         << "a print is left on its way";
-    std::vector<std::string> sum;
-    for (const auto& [dish, qty] : recorded) {
-      if (qty != 0) sum.push_back(fmt::format("{} {}", qty, dish));
-    }
-    return {desk.slips, fmt::format("{}", fmt::join(sum, ", "))};
+    const auto text = [](const std::map<std::string, std::int64_t>& dishes) {
+      std::vector<std::string> out;
+      for (const auto& [dish, qty] : dishes) {
+        if (qty != 0) out.push_back(fmt::format("{} {}", qty, dish));
+      }
+      return fmt::format("{}", fmt::join(out, ", "));
+    };
+    const bool stops_unprinted =
+        std::ranges::any_of(desk.slips, [](const std::string& slip) { return slip.contains("MAY STOP UNPRINTED"); });
+    return {desk.slips,        text(recorded),          text(desk.paper), kitchen_makes(desk),
+            desk.cook.misread, bills_want(locked.db()), stops_unprinted};
   }
 };
 
@@ -493,28 +728,39 @@ TEST_F(KotPaper, APrintWhoseWindowNeverReportsIsPutBeforeTheCashier) {
     return acts;
   };
   const std::string unknown = "alerts: KOT #1 [0,1] may not have printed";
+  // The take-back made while the print was on its way waits to stop what it
+  // may have put on paper, listed before it.
+  const std::string stop_first =
+      "alerts: KOT #2 [0] to print again, may be on paper; KOT #1 [0,1] may not have printed";
   const Case cases[] = {
       {"T2 claimed at once, the window gone before the printer took it; a Paneer taken back; the hold passes; "
-       "the kitchen has not got it: Print",
+       "the kitchen has not got it: Print; then the take-back",
        with(t2(), {window_gone(1, false), step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2), alerts(),
-                   hold_passes(), alerts(), press(1), alerts()}),
-       {"KOT #2: nothing, not_on_paper waiting [1]", "alerts: none", unknown,
-        "KOT #1 LATE: 1 Paneer Tikka, 1 Dal Tadka", "alerts: none"},
+                   hold_passes(), alerts(), press(1), alerts(), press(2), alerts()}),
+       {"KOT #2: nothing, not_on_paper waiting [1]", "alerts: none", stop_first,
+        "KOT #1 PART: 2 Paneer Tikka, 1 Dal Tadka", "alerts: KOT #2 [0] to print again, may be on paper",
+        "KOT #2 LATE: -1 Paneer Tikka", "alerts: none"},
+       "1 Dal Tadka, 1 Paneer Tikka"},
+      {"the same, the take-back printed first, as the alerts list it",
+       with(t2(), {window_gone(1, false), step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2), hold_passes(),
+                   press(2), press(1), alerts()}),
+       {"KOT #2: nothing, not_on_paper waiting [1]", "KOT #2 LATE MAY STOP UNPRINTED: -1 Paneer Tikka",
+        "KOT #1 PART: 1 Paneer Tikka, 1 Dal Tadka", "alerts: none"},
        "1 Dal Tadka, 1 Paneer Tikka"},
       {"the same, the printer took it before the window went: the kitchen has it, Dismiss; the take-back follows",
        with(t2(), {window_gone(1, true), step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2), hold_passes(),
                    alerts(), dismiss(1), alerts(), press(2), alerts()}),
-       {"KOT #1: 2 Paneer Tikka, 1 Dal Tadka", "KOT #2: nothing, not_on_paper waiting [1]", unknown,
-        "alerts: KOT #2 [0] to print again", "KOT #2 LATE: -1 Paneer Tikka", "alerts: none"},
+       {"KOT #1: 2 Paneer Tikka, 1 Dal Tadka", "KOT #2: nothing, not_on_paper waiting [1]", stop_first,
+        "alerts: KOT #2 [0] to print again, may be on paper", "KOT #2 LATE: -1 Paneer Tikka", "alerts: none"},
        "1 Dal Tadka, 1 Paneer Tikka"},
       {"the program restarts within the hold: the start puts it in the alerts",
        with(t2(), {window_gone(1, false), restart(), alerts(), press(1)}),
-       {unknown, "KOT #1 LATE: 2 Paneer Tikka, 1 Dal Tadka"},
+       {unknown, "KOT #1 PART: 2 Paneer Tikka, 1 Dal Tadka"},
        "1 Dal Tadka, 2 Paneer Tikka"},
       {"a waiter's KOT the Orders screen took from its wait, its window gone; a window looks after the hold",
        {step(order("A", "N4", {{"Veg Crispy", 2}})), step(kot("A")), waits(1), reprint(1, std::nullopt),
         window_gone(1, false), hold_passes(), window(), alerts(), press(1)},
-       {"window: nothing", "alerts: KOT #1 [0] may not have printed", "KOT #1 LATE: 2 Veg Crispy"},
+       {"window: nothing", "alerts: KOT #1 [0] may not have printed", "KOT #1 PART: 2 Veg Crispy"},
        "2 Veg Crispy"},
       {"a waiter's KOT a window claimed, the window gone after the printer took it: no window prints it again",
        {step(order("A", "N4", {{"Veg Crispy", 2}})), step(kot("A")), waits(1), window(std::nullopt),
@@ -524,7 +770,8 @@ TEST_F(KotPaper, APrintWhoseWindowNeverReportsIsPutBeforeTheCashier) {
       {"a press in the alerts whose window went after the printer took it",
        {step(order("A", "T5", {{"Dal Tadka", 2}})), step(kot("A")), at_once(1, false), press(1, std::nullopt),
         window_gone(1, true), alerts(), hold_passes(), alerts(), dismiss(1), alerts()},
-       {"KOT #1: 2 Dal Tadka", "alerts: KOT #1 [0] printer", "alerts: KOT #1 [0] may not have printed", "alerts: none"},
+       {"KOT #1 LATE: 2 Dal Tadka", "alerts: KOT #1 [0] printer", "alerts: KOT #1 [0] may not have printed",
+        "alerts: none"},
        "2 Dal Tadka"},
       {"a second window claims the KOT within the hold: nothing is handed out; the first reports it failed",
        {step(order("A", "T4", {{"Dal Tadka", 2}})), step(kot("A")), at_once(1, std::nullopt), at_once(1), reprint(1),
@@ -534,7 +781,7 @@ TEST_F(KotPaper, APrintWhoseWindowNeverReportsIsPutBeforeTheCashier) {
       {"the window reports after its hold ran out: its report changes nothing, the cashier decides",
        {step(order("A", "T4", {{"Dal Tadka", 2}})), step(kot("A")), at_once(1, std::nullopt), window_gone(1, false),
         hold_passes(), late_report(1, false), late_report(1, true), alerts(), press(1)},
-       {"alerts: KOT #1 [0] may not have printed", "KOT #1 LATE: 2 Dal Tadka"},
+       {"alerts: KOT #1 [0] may not have printed", "KOT #1 PART: 2 Dal Tadka"},
        "2 Dal Tadka"},
       {"a report of nothing printed for a KOT nobody claimed changes nothing",
        {step(order("A", "T4", {{"Dal Tadka", 2}})), step(kot("A")), report_unclaimed(1), alerts(), at_once(1)},
@@ -547,6 +794,168 @@ TEST_F(KotPaper, APrintWhoseWindowNeverReportsIsPutBeforeTheCashier) {
        ""},
   };
   expect_each(cases);
+}
+
+// A print a printer may hold part of (it took the slip and then reset the
+// connection, or took part of it before it stopped) waits in the alerts,
+// and meanwhile its dishes are taken back, its bill cancelled, moved,
+// merged or split, the program restarts, another window reaches for it.
+// Only the kitchen knows whether what the printer held reached its paper:
+// each evening is played both ways (but for a dismissal, which the cashier
+// makes when the kitchen has it all). Once the alerts are dealt with, the
+// cook, reading every slip as it says, makes what the bills want, and no
+// slip stops a dish he may not have without saying so.
+struct DoubtCase {
+  const char* what;
+  std::vector<Act> acts;
+  std::vector<std::string> slips;
+  std::string kitchen;
+  bool dismissed = false;  // played only where the kitchen has it all
+};
+
+TEST_F(KotPaper, WhatIsTakenBackFromAPrintInDoubtIsStoppedWhateverReachedPaper) {
+  using namespace testing::evening;
+  // T5's 2 Paneer Tikka and Dal Tadka, printed at once, the printer ending
+  // as `end` says.
+  const auto t5 = [](std::string end, std::initializer_list<Act> more) {
+    std::vector<Act> acts{step(order("A", "T5", {{"Paneer Tikka", 2}, {"Dal Tadka", 1}})), step(kot("A")),
+                          at_once(1, std::nullopt), doubted(1, std::move(end))};
+    acts.insert(acts.end(), more.begin(), more.end());
+    return acts;
+  };
+  const std::string reset = "alerts: KOT #1 [0,1] printer reset";
+  const std::string part = "alerts: KOT #1 [0,1] printer took part";
+  const DoubtCase cases[] = {
+      {"reset; a Paneer Tikka taken back, its slip at once; Print",
+       t5("printer_reset", {alerts(), step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2), alerts(), press(1),
+                            print_the_alerts(), alerts()}),
+       {reset, "KOT #2 MAY STOP UNPRINTED: -1 Paneer Tikka", reset, "KOT #1 PART: 1 Paneer Tikka, 1 Dal Tadka",
+        "alerts: none"},
+       "1 Dal Tadka, 1 Paneer Tikka"},
+      {"reset; a Paneer Tikka taken back, its slip at once; Dismiss",
+       t5("printer_reset", {step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2), alerts(), dismiss(1),
+                            print_the_alerts(), alerts()}),
+       {"KOT #2 MAY STOP UNPRINTED: -1 Paneer Tikka", reset, "alerts: none"},
+       "1 Dal Tadka, 1 Paneer Tikka",
+       true},
+      {"part taken; the bill cancelled, its slip at once; Print",
+       t5("printer_took_part",
+          {alerts(), step(cancel("A")), at_once(2), alerts(), press(1), print_the_alerts(), alerts()}),
+       {part, "KOT #2 MAY STOP UNPRINTED: -2 Paneer Tikka, -1 Dal Tadka", part, "KOT #1: nothing, cancelled",
+        "alerts: none"},
+       ""},
+      {"part taken; the bill cancelled, its slip at once; Dismiss",
+       t5("printer_took_part", {step(cancel("A")), at_once(2), dismiss(1), print_the_alerts(), alerts()}),
+       {"KOT #2 MAY STOP UNPRINTED: -2 Paneer Tikka, -1 Dal Tadka", "alerts: none"},
+       "",
+       true},
+      {"reset; the bill cancelled, its slip at once; the program restarts; Print",
+       t5("printer_reset", {step(cancel("A")), at_once(2), restart(), alerts(), press(1), print_the_alerts()}),
+       {"KOT #2 MAY STOP UNPRINTED: -2 Paneer Tikka, -1 Dal Tadka", reset, "KOT #1: nothing, cancelled"},
+       ""},
+      {"reset; a Paneer Tikka taken back; the program restarts; Dismiss",
+       t5("printer_reset",
+          {step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2), restart(), dismiss(1), print_the_alerts()}),
+       {"KOT #2 MAY STOP UNPRINTED: -1 Paneer Tikka"},
+       "1 Dal Tadka, 1 Paneer Tikka",
+       true},
+      {"part taken; a Paneer Tikka split off to B, and B cancelled; Print",
+       t5("printer_took_part",
+          {step(split("A", "B", {{"Paneer Tikka", 1}})), step(cancel("B")), at_once(2), press(1), print_the_alerts()}),
+       {"KOT #2 MAY STOP UNPRINTED: -1 Paneer Tikka", "KOT #1 PART: 1 Paneer Tikka, 1 Dal Tadka"},
+       "1 Dal Tadka, 1 Paneer Tikka"},
+      {"reset; A moved to T6 and merged into B at T7, which is then cancelled; Print",
+       t5("printer_reset",
+          {step(move("A", "T6")), step(order("B", "T7", {{"Veg Crispy", 1}})), step(kot("B")), at_once(2),
+           step(merge("A", "B")), step(cancel("B")), at_once(3), press(1), print_the_alerts()}),
+       {"KOT #2: 1 Veg Crispy", "KOT #3 MAY STOP UNPRINTED: -2 Paneer Tikka, -1 Dal Tadka, -1 Veg Crispy",
+        "KOT #1: nothing, cancelled"},
+       ""},
+      {"reset; A moved to T6; Print",
+       t5("printer_reset", {step(move("A", "T6")), press(1), print_the_alerts()}),
+       {"KOT #1 PART: 2 Paneer Tikka, 1 Dal Tadka"},
+       "1 Dal Tadka, 2 Paneer Tikka"},
+      {"part of the Paneer Tikka taken, the Dal Tadka never sent; a Paneer Tikka taken back, its slip failing; "
+       "printed in turn",
+       {step(order("A", "T5", {{"Paneer Tikka", 2}, {"Dal Tadka", 1}})), step(kot("A")), at_once(1, std::nullopt),
+        doubted(1, "printer_took_part", {0}), step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2, false),
+        alerts(), print_the_alerts()},
+       {"alerts: KOT #1 [0,1] printer took part; KOT #2 [0] printer", "KOT #1 PART: 2 Paneer Tikka, 1 Dal Tadka",
+        "KOT #2 LATE: -1 Paneer Tikka"},
+       "1 Dal Tadka, 1 Paneer Tikka"},
+      {"reset; Print, and the printer resets again while a second window reaches for it and a Paneer Tikka is taken "
+       "back; printed in turn",
+       t5("printer_reset", {press(1, std::nullopt), at_once(1), reprint(1), step(set("A", "Paneer Tikka", 1)),
+                            step(kot("A")), at_once(2), doubted(1, "printer_reset"), alerts(), print_the_alerts()}),
+       {"KOT #1: not handed out", "KOT #1: busy", "KOT #2: nothing, not_on_paper waiting [1]",
+        "alerts: KOT #1 [0,1] printer reset; KOT #2 [0] to print again, may be on paper",
+        "KOT #1 PART: 2 Paneer Tikka, 1 Dal Tadka", "KOT #2 LATE: -1 Paneer Tikka"},
+       "1 Dal Tadka, 1 Paneer Tikka"},
+      {"the same; Dismiss",
+       t5("printer_reset", {press(1, std::nullopt), at_once(1), step(set("A", "Paneer Tikka", 1)), step(kot("A")),
+                            at_once(2), doubted(1, "printer_reset"), dismiss(1), print_the_alerts()}),
+       {"KOT #1: not handed out", "KOT #2: nothing, not_on_paper waiting [1]", "KOT #2 LATE: -1 Paneer Tikka"},
+       "1 Dal Tadka, 1 Paneer Tikka",
+       true},
+      {"a Paneer Tikka taken back while the print is on its way; then the printer resets; printed in turn",
+       {step(order("A", "T5", {{"Paneer Tikka", 2}, {"Dal Tadka", 1}})), step(kot("A")), at_once(1, std::nullopt),
+        step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2), doubted(1, "printer_reset"), alerts(),
+        print_the_alerts()},
+       {"KOT #2: nothing, not_on_paper waiting [1]",
+        "alerts: KOT #2 [0] to print again, may be on paper; KOT #1 [0,1] printer reset",
+        "KOT #2 LATE MAY STOP UNPRINTED: -1 Paneer Tikka", "KOT #1 PART: 1 Paneer Tikka, 1 Dal Tadka"},
+       "1 Dal Tadka, 1 Paneer Tikka"},
+      {"the same, the bill cancelled; Print",
+       {step(order("A", "T5", {{"Paneer Tikka", 2}, {"Dal Tadka", 1}})), step(kot("A")), at_once(1, std::nullopt),
+        step(cancel("A")), at_once(2), doubted(1, "printer_reset"), alerts(), press(1), print_the_alerts()},
+       {"KOT #2: nothing, not_on_paper waiting [1]",
+        "alerts: KOT #2 [0,1] to print again, may be on paper; KOT #1 [0,1] printer reset",
+        "KOT #1 PART: 2 Paneer Tikka, 1 Dal Tadka", "KOT #2 LATE: -2 Paneer Tikka, -1 Dal Tadka"},
+       ""},
+      {"the window printing is closed; the hold passes; a Paneer Tikka taken back; Print",
+       {step(order("A", "T5", {{"Paneer Tikka", 2}, {"Dal Tadka", 1}})), step(kot("A")), at_once(1, std::nullopt),
+        window_gone(1), hold_passes(), step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2), alerts(),
+        press(1), print_the_alerts()},
+       {"KOT #2 MAY STOP UNPRINTED: -1 Paneer Tikka", "alerts: KOT #1 [0,1] may not have printed",
+        "KOT #1 PART: 1 Paneer Tikka, 1 Dal Tadka"},
+       "1 Dal Tadka, 1 Paneer Tikka"},
+      {"the window printing is closed; the bill cancelled within the hold; the hold passes; Print",
+       {step(order("A", "T5", {{"Paneer Tikka", 2}, {"Dal Tadka", 1}})), step(kot("A")), at_once(1, std::nullopt),
+        window_gone(1), step(cancel("A")), at_once(2), hold_passes(), alerts(), press(1), print_the_alerts()},
+       {"KOT #2: nothing, not_on_paper waiting [1]",
+        "alerts: KOT #2 [0,1] to print again, may be on paper; KOT #1 [0,1] may not have printed",
+        "KOT #1 PART: 2 Paneer Tikka, 1 Dal Tadka", "KOT #2 LATE: -2 Paneer Tikka, -1 Dal Tadka"},
+       ""},
+      {"reset; Print, the printer refuses it; a Paneer Tikka taken back, its slip at once; Print",
+       t5("printer_reset", {press(1, false), alerts(), step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2),
+                            press(1), alerts()}),
+       {reset, "KOT #2 MAY STOP UNPRINTED: -1 Paneer Tikka", "KOT #1 PART: 1 Paneer Tikka, 1 Dal Tadka",
+        "alerts: none"},
+       "1 Dal Tadka, 1 Paneer Tikka"},
+      {"reset; the kitchen serves it; the bill cancelled, its slip sent without printing; Print; the Orders screen "
+       "prints the cancel",
+       t5("printer_reset", {served(1), step(cancel("A")), press(1), alerts(), reprint(2)}),
+       {"KOT #1: nothing, served", "alerts: none", "KOT #2 LATE: -2 Paneer Tikka, -1 Dal Tadka"},
+       ""},
+      {"reset; a Paneer Tikka taken back, its slip going to a printer that resets too; Print: the take-back first",
+       t5("printer_reset", {step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2, std::nullopt),
+                            doubted(2, "printer_reset"), alerts(), press(1), press(2), press(1), alerts()}),
+       {"alerts: KOT #1 [0,1] printer reset; KOT #2 [0] printer reset", "KOT #1: print KOT #2 first",
+        "KOT #2 PART MAY STOP UNPRINTED: -1 Paneer Tikka", "KOT #1 PART: 1 Paneer Tikka, 1 Dal Tadka", "alerts: none"},
+       "1 Dal Tadka, 1 Paneer Tikka"},
+  };
+  for (const DoubtCase& c : cases) {
+    for (const bool reached : {true, false}) {
+      if (c.dismissed && !reached) continue;
+      SCOPED_TRACE(fmt::format("{} ({})", c.what, reached ? "it reached paper" : "it never reached paper"));
+      const Played played = play(c.acts, reached);
+      EXPECT_EQ(played.slips, c.slips);
+      EXPECT_EQ(played.misread, std::vector<std::string>{});
+      EXPECT_EQ(played.kitchen, played.wanted) << "the kitchen makes what the bills do not want";
+      EXPECT_EQ(played.wanted, c.kitchen);
+      EXPECT_EQ(number("SELECT COUNT(*) FROM print_claims"), 0) << "a claim is left";
+    }
+  }
 }
 
 // What a release from before the paper record printed, on a file it ran on

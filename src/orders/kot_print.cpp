@@ -27,11 +27,13 @@ constexpr const char* kNotOnPaperSql =
     "SELECT place FROM (SELECT ki.id, ROW_NUMBER() OVER (ORDER BY ki.id) - 1 AS place, p.qty FROM kot_items ki "
     "LEFT JOIN kot_paper p ON p.kot_item_id = ki.id WHERE ki.kot_id = ?1) WHERE qty IS NULL ORDER BY place";
 
-core::OrderedJson ticket_json(const KitchenTicket& ticket, std::int64_t claim) {
+// A slip with a ticket, as the window prints it.
+core::OrderedJson ticket_json(const Slip& slip, std::int64_t claim) {
   core::OrderedJson out = core::OrderedJson::object();
-  out["kot"] = kot_json(ticket.kot);
-  out["lines"] = ticket.places;
+  out["kot"] = kot_json(slip.ticket->kot);
+  out["lines"] = slip.ticket->places;
   out["claim"] = claim;
+  add_may_stop_unprinted(out, slip.may_stop_unprinted);
   return out;
 }
 
@@ -61,9 +63,8 @@ base::Result<KotPrintAnswer> claim_kot_print(db::Connection& conn, std::int64_t 
   if (!elsewhere) {
     const Slip slip = TRY(kot_slip(conn, kot_id, {}));
     TRY(begin_slip(conn, slip));
-    const core::OrderedJson json = slip.ticket
-                                       ? ticket_json(*slip.ticket, TRY(take_claim(conn, {.kot = true, .id = kot_id})))
-                                       : TRY(nothing_to_print_json(conn, kot_id, slip));
+    const core::OrderedJson json = slip.ticket ? ticket_json(slip, TRY(take_claim(conn, {.kot = true, .id = kot_id})))
+                                               : TRY(nothing_to_print_json(conn, kot_id, slip));
     out.answer = core::RawJson{base::write_json(json)};
   }
   TRY(tx.commit());
@@ -117,7 +118,7 @@ base::Result<core::RawJson> reprint_kot(db::Connection& conn, std::int64_t kot_i
       TRY(stop_waiting(conn, kot_id));
     }
     if (slip.ticket) {
-      out = ticket_json(*slip.ticket, TRY(take_claim(conn, {.kot = true, .id = kot_id})));
+      out = ticket_json(slip, TRY(take_claim(conn, {.kot = true, .id = kot_id})));
       out["kind"] = "claimed";
     } else if (auto paper = TRY(kot_on_paper(conn, kot_id))) {
       out["kind"] = "paper";

@@ -35,7 +35,8 @@ struct KotPrintAnswer {
 // when it is not to print now (Auto and the counter prints none by itself,
 // or another route prints it, or a window holds it already); {kot, lines,
 // claim}, its slip, which is on its way to paper until the window reports
-// naming `claim`; or, when nothing of it is to print, nothing_to_print_json.
+// naming `claim`, with mayStopUnprinted when it has any (kot_paper.h); or,
+// when nothing of it is to print, nothing_to_print_json.
 base::Result<KotPrintAnswer> claim_kot_print(db::Connection& conn, std::int64_t kot_id, PrintWhen when);
 
 // A window reports the print of a KOT it took by any route, naming its
@@ -62,7 +63,7 @@ base::Result<bool> report_kot_print(db::Connection& conn, std::int64_t kot_id, s
 // - {kind: "claimed", kot, lines, claim}: it never reached paper (sent
 //   without printing, or waiting for a counter window): its slip, on its
 //   way to paper until the window reports naming `claim`, and no longer
-//   waiting for a window;
+//   waiting for a window; with mayStopUnprinted when it has any;
 // - {kind: "busy", kotNo}: another window is printing it now;
 // - {kind: "unwanted", ...nothing_to_print_json}: nothing of it to print.
 base::Result<core::RawJson> reprint_kot(db::Connection& conn, std::int64_t kot_id);

@@ -24,8 +24,9 @@ std::vector<core::Command> phone_kot_commands() {
   return {
       // Answers the phone's KOT this window is to print now, as {kot: what the
       // kitchen still wants of it, lines: the places of those lines on the
-      // KOT as sent, claim: what the window's report names}, or null when
-      // none waits that another window does not hold.
+      // KOT as sent, claim: what the window's report names, and
+      // mayStopUnprinted (kot_paper.h) when it has any}, or null when none
+      // waits that another window does not hold.
       {"claim_phone_kot", Runs::Main, Takes::Writer,
        command<>({},
                  [](Call& c) -> Result<RawJson> {
@@ -37,6 +38,7 @@ std::vector<core::Command> phone_kot_commands() {
                    out["kot"] = kot_json(claim.kot->kot);
                    out["lines"] = claim.kot->places;
                    out["claim"] = claim.claim;
+                   add_may_stop_unprinted(out, claim.may_stop_unprinted);
                    return RawJson{base::write_json(out)};
                  })},
       // `claim`: the one claim_phone_kot answered. `unprinted`: null when the

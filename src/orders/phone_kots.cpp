@@ -139,6 +139,7 @@ base::Result<PhoneKotClaim> claim_phone_kot(db::Connection& conn) {
       if (slip.ticket) {
         claim.claim = TRY(take_claim(conn, {.kot = true, .id = *next}));
         claim.kot = std::move(slip.ticket);
+        claim.may_stop_unprinted = std::move(slip.may_stop_unprinted);
         break;
       }
       TRY(stop_waiting(conn, *next));

@@ -75,6 +75,8 @@ struct PhoneKotClaim {
   // what the kitchen still wants of it, where the bills wanting it sit, with
   // the places of those lines on the ticket as sent.
   std::optional<KitchenTicket> kot;
+  // Its CANCEL lines that may stop dishes never on paper (kot_paper.h: Slip).
+  std::vector<std::int64_t> may_stop_unprinted;
   // The claim the window's report names (print_claims.h).
   std::int64_t claim = 0;
   // Tickets that waited too long, or whose window's hold ran out, went to

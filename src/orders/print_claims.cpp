@@ -46,9 +46,13 @@ constexpr auto kInKitchenTimeSql =
 
 // A print of the KOT is on its way and no window will report it: the
 // failed prints keep it, with the lines that went, saying that it may not
-// have printed. It waits for a window no more. One too old for the kitchen
-// to cook from is let go as never printed, as every slip of it would be
-// nothing now. Answers whether the failed prints changed.
+// have printed, and a take-back left off it while it was on its way goes
+// there to stop those dishes (kot_paper.h), listed before it: printed
+// first, the stop says it may stop what never printed, and the ticket
+// prints without those dishes. It waits for a window no more.
+// One too old for the kitchen to cook from is let go as never printed, as
+// every slip of it would be nothing now. Answers whether the failed prints
+// changed.
 base::Result<bool> print_fate_unknown(db::Connection& conn, std::int64_t kot_id) {
   const std::vector<std::int64_t> places = TRY(db::query_int64s(conn, kOnTheWaySql, kot_id));
   if (places.empty()) return false;
@@ -57,7 +61,9 @@ base::Result<bool> print_fate_unknown(db::Connection& conn, std::int64_t kot_id)
     TRY(drop_slip(conn, kot_id));
     return false;
   }
-  return keep_unprinted_within(conn, {.kot = true, .id = kot_id}, places, kPrintMayNotHavePrinted);
+  TRY(take_backs_due_on_doubt(conn, kot_id));
+  TRY(keep_unprinted_within(conn, {.kot = true, .id = kot_id}, places, kPrintMayNotHavePrinted));
+  return true;
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ constexpr auto kEntryByKeySql = core::sql_join(kEntryColumnsSql, " WHERE ", kUnp
 constexpr auto kEntryIdSql = core::sql_join("SELECT id FROM unprinted_jobs WHERE ", kUnprintedKeySql);
 constexpr const char* kEntryCountSql = "SELECT COUNT(*) FROM unprinted_jobs";
 constexpr const char* kKotExistsSql = "SELECT COUNT(*) > 0 FROM kots WHERE id = ?1";
+constexpr const char* kServedSql = "SELECT status = 'served' FROM kots WHERE id = ?1";
+constexpr const char* kKotNoByIdSql = "SELECT kot_no FROM kots WHERE id = ?1";
 constexpr const char* kKotLineCountSql = "SELECT COUNT(*) FROM kot_items WHERE kot_id = ?1";
 constexpr const char* kInsertSql =
     "INSERT INTO unprinted_jobs (kot_id, order_id, lines, reason, said) VALUES (?1, ?2, ?3, ?4, ?5)";
@@ -55,9 +57,16 @@ constexpr const char* kGaveWaySeenSql = "UPDATE unprinted_overflow SET gave_way 
 constexpr const char* kReleaseSql = "UPDATE unprinted_jobs SET lines = ?1, reason = ?2, said = ?3 WHERE id = ?4";
 constexpr auto kDropSql = core::sql_join("DELETE FROM unprinted_jobs WHERE ", kUnprintedKeySql);
 constexpr const char* kInDoubtSql = "UPDATE unprinted_jobs SET reason = 'said', said = ?1 WHERE id = ?2";
+constexpr const char* kSaidSql = "SELECT said FROM unprinted_jobs WHERE id = ?1";
 constexpr const char* kBillSql =
     "SELECT o.id, o.order_type, t.name, o.bill_no, o.status FROM orders o "
     "LEFT JOIN dining_tables t ON t.id = o.table_id WHERE o.id = ?1";
+
+// Whether an entry's sentence says its print is in doubt: a printer may
+// hold part of it, or its window never reported.
+bool says_in_doubt(std::string_view said) {
+  return said == kPrinterDroppedIt || said == kPrinterTookPart || said == kPrintMayNotHavePrinted;
+}
 
 std::string key_text(const UnprintedKey& key) {
   return fmt::format("{}{}", key.kot ? kKotPrefix : kBillPrefix, key.id);
@@ -176,12 +185,30 @@ base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& 
   const std::int64_t kot_id = *entry.kot_id;
   if (!TRY(db::query_bool(conn, kKotExistsSql, kot_id))) return std::nullopt;
   const UnprintedKey key{.kot = true, .id = kot_id};
-  // A print of it whose fate was unknown (print_claims.h) did not reach the
-  // kitchen whole, since the cashier prints it: what it carried is to print
-  // now, and the slip tells the kitchen that part of it may be on paper.
-  const bool in_doubt = TRY(print_in_doubt(conn, kot_id));
-  TRY(drop_slip(conn, kot_id));
-  const Slip slip = TRY(kot_slip(conn, kot_id, stored_places(entry.lines)));
+  // A print of it whose fate is unknown (print_claims.h, kot_paper.h) waits
+  // for the stop of anything taken back from it whose own slip is not
+  // settled yet: the press is held off, nothing changed, naming that ticket.
+  if (const auto first = TRY(stop_to_print_first(conn, kot_id))) {
+    core::OrderedJson out = core::OrderedJson::object();
+    out["key"] = key_text(key);
+    out["kind"] = "kot";
+    out["kotNo"] = TRY(db::query_int64(conn, kKotNoByIdSql, kot_id));
+    out["printFirst"] = *first;
+    return std::make_optional(std::move(out));
+  }
+  // Otherwise it did not reach the kitchen whole, since the cashier prints
+  // it: what it carried is to print now, by the rule for such lines, and
+  // the slip tells the kitchen that part of it may be on paper. But a
+  // ticket the kitchen has served was in its hands: that print counts as
+  // the kitchen's, as a dismissed one does, so what is taken back from it
+  // is stopped.
+  const std::vector<std::int64_t> in_doubt = TRY(lines_in_doubt(conn, kot_id));
+  if (!in_doubt.empty() && TRY(db::query_bool(conn, kServedSql, kot_id))) {
+    TRY(dismiss_unknown_print(conn, kot_id));
+  } else {
+    TRY(drop_slip(conn, kot_id));
+  }
+  const Slip slip = TRY(kot_slip(conn, kot_id, stored_places(entry.lines), in_doubt));
   TRY(begin_slip(conn, slip));
   if (slip.ticket) {
     core::OrderedJson out = core::OrderedJson::object();
@@ -193,7 +220,8 @@ base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& 
     out["said"] = entry.said;
     out["printing"] = true;
     out["claim"] = TRY(take_claim(conn, key));
-    out["mayBeOnPaper"] = in_doubt;
+    out["mayBeOnPaper"] = !in_doubt.empty();
+    add_may_stop_unprinted(out, slip.may_stop_unprinted);
     return std::make_optional(std::move(out));
   }
   TRY(db::execute(conn, kDropSql, key.kot, key.id));
@@ -324,16 +352,32 @@ base::Result<bool> release_unprinted(db::Connection& conn, const UnprintedKey& k
   if (!TRY(end_claim(conn, key, claim))) return false;
   bool changed = false;
   const auto id = TRY(entry_id(conn, key));
+  // A press of a print in doubt that did not reach paper leaves it in doubt:
+  // the earlier print may have put part of it on paper all the same, and
+  // what is taken back from it is to be stopped so; its lines left stay on
+  // their way, and the entry says what it said.
+  const std::string was = id && key.kot ? TRY(db::query_text(conn, kSaidSql, *id)) : std::string();
+  std::vector<std::int64_t> left = places;
+  PrintDoubt kept = doubt;
+  if (says_in_doubt(was) && doubt.places.empty()) {
+    if (left.empty()) {
+      const std::int64_t count = TRY(db::query_int64(conn, kKotLineCountSql, key.id));
+      for (std::int64_t place = 0; place < count; ++place) left.push_back(place);
+    }
+    kept.places = left;
+  }
   if (id) {
     const std::string sentence = why == "said" ? base::cut_chars(base::utf8_lossy(said), core::kReasonChars) : "";
     TRY(db::execute(conn, kReleaseSql, places_text(places), why, sentence, *id));
     changed = true;
   }
   // The lines not left to print are on the kitchen's paper; those in doubt stay on their way.
-  if (key.kot) changed = TRY(end_slip(conn, key.id, std::span<const std::int64_t>(places), doubt)) || changed;
+  if (key.kot) changed = TRY(end_slip(conn, key.id, std::span<const std::int64_t>(places), kept)) || changed;
   // Its entry waits saying why, by what the program knows of the print, whatever the press said.
   if (id && key.kot && TRY(print_in_doubt(conn, key.id))) {
-    TRY(db::execute(conn, kInDoubtSql, std::string(print_doubt_sentence(doubt.end)), *id));
+    const std::string sentence =
+        doubt.places.empty() && says_in_doubt(was) ? was : std::string(print_doubt_sentence(doubt.end));
+    TRY(db::execute(conn, kInDoubtSql, sentence, *id));
   }
   TRY(tx.commit());
   return changed;

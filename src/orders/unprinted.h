@@ -77,11 +77,15 @@ base::Result<core::RawJson> list_unprinted(db::Connection& conn);
 // `mayBeOnPaper`: whether an earlier print of it may have put part of it on
 // the kitchen's paper (a printer that took part of it, or took it and reset
 // the connection, or a window that never reported), which the slip tells
-// the kitchen. A KOT nothing
-// of which is to print is not held but let go, and answered as {key, kind,
-// kotNo, unwanted, changed, waiting} (nothing_to_print_json). Nothing when
-// it is gone or a window holds it. Answers too whether the list changed
-// (print_claims.h: a print whose hold ran out went there meanwhile).
+// the kitchen, and `mayStopUnprinted` when it has any (kot_paper.h). A KOT
+// nothing of which is to print is not held but let go, and answered as
+// {key, kind, kotNo, unwanted, changed, waiting} (nothing_to_print_json). A
+// KOT whose print in doubt waits for the stop of something taken back from
+// it, its own slip not settled yet, is neither held nor changed, and
+// answered as {key, kind, kotNo, printFirst}: that stop's ticket number
+// (kot_paper.h: stop_to_print_first). Nothing when it is gone or a window
+// holds it. Answers too whether the list changed (print_claims.h: a print
+// whose hold ran out went there meanwhile).
 struct UnprintedClaim {
   std::optional<core::RawJson> entry;
   bool changed = false;
@@ -92,6 +96,8 @@ base::Result<UnprintedClaim> claim_unprinted(db::Connection& conn, const Unprint
 // left of it (`lines` for a KOT, as `keep_unprinted` takes them), why, and
 // the program's own sentence for `reason` "said"; a KOT's lines of `doubt`
 // stay on their way to paper, and the entry says why instead (kot_paper.h).
+// A press of a print in doubt that did not print leaves what is left of it
+// in doubt, and the entry saying so as it did.
 // An entry dismissed meanwhile stays gone; what the press printed of a KOT
 // is on the kitchen's paper all the same. A claim that no longer holds the
 // entry changes nothing. Answers whether the list changed.

@@ -163,26 +163,38 @@ TEST_F(Unprinted, APressPrintsItsEntryOnce) {
       "null");
   EXPECT_EQ(shown(), fmt::format("{} KOT #11 Sweet Lassi [2] still\n0 gave way", k11));
 
-  // A window closed in the middle of its press: after the hold its entry says the print may not have printed,
-  // and may be pressed again.
-  const json lost = json::parse(call("claim_unprinted", json{{"key", k11}}));
-  EXPECT_EQ(call("claim_unprinted", json{{"key", k11}}), "null");
-  exec(fmt::format("UPDATE print_claims SET since = datetime('now','localtime','-{} seconds')",
-                   kPrintingHoldSeconds + 1));
-  EXPECT_EQ(shown(), fmt::format("{} KOT #11 Sweet Lassi [2] said \"{}\"\n0 gave way", k11, kPrintMayNotHavePrinted));
-  EXPECT_EQ(call("release_unprinted", json{{"key", k11}, {"claim", lost["claim"]}, {"reason", "still"}}), "null");
-  const json again = json::parse(call("claim_unprinted", json{{"key", k11}}));
-  EXPECT_EQ(again["kot"]["items"].size(), 1u);
-  EXPECT_EQ(again["lines"], json({2}));
-
   // The program's own sentence is kept for a reason it alone can tell.
+  const json said = json::parse(call("claim_unprinted", json{{"key", k11}}));
   EXPECT_EQ(call("release_unprinted", json{{"key", k11},
-                                           {"claim", again["claim"]},
+                                           {"claim", said["claim"]},
                                            {"lines", {2}},
                                            {"reason", "said"},
                                            {"said", "Order 7 was not found."}}),
             "null");
   EXPECT_EQ(shown(), fmt::format("{} KOT #11 Sweet Lassi [2] said \"Order 7 was not found.\"\n0 gave way", k11));
+
+  // A window closed in the middle of its press: after the hold its entry says the print may not have printed,
+  // and may be pressed again; a press of it the printer refuses leaves it so, part of it maybe on paper.
+  const json lost = json::parse(call("claim_unprinted", json{{"key", k11}}));
+  EXPECT_EQ(call("claim_unprinted", json{{"key", k11}}), "null");
+  exec(fmt::format("UPDATE print_claims SET since = datetime('now','localtime','-{} seconds')",
+                   kPrintingHoldSeconds + 1));
+  const std::string unknown =
+      fmt::format("{} KOT #11 Sweet Lassi [2] said \"{}\"\n0 gave way", k11, kPrintMayNotHavePrinted);
+  EXPECT_EQ(shown(), unknown);
+  EXPECT_EQ(call("release_unprinted", json{{"key", k11}, {"claim", lost["claim"]}, {"reason", "still"}}), "null");
+  const json again = json::parse(call("claim_unprinted", json{{"key", k11}}));
+  EXPECT_EQ(again["kot"]["items"].size(), 1u);
+  EXPECT_EQ(again["lines"], json({2}));
+  EXPECT_TRUE(again["mayBeOnPaper"].get<bool>());
+  EXPECT_EQ(
+      call("release_unprinted", json{{"key", k11}, {"claim", again["claim"]}, {"lines", {2}}, {"reason", "still"}}),
+      "null");
+  EXPECT_EQ(shown(), unknown);
+  const json still_unknown = json::parse(call("claim_unprinted", json{{"key", k11}}));
+  EXPECT_TRUE(still_unknown["mayBeOnPaper"].get<bool>());
+  EXPECT_EQ(call("release_unprinted", json{{"key", k11}, {"claim", still_unknown["claim"]}, {"reason", "still"}}),
+            "null");
 
   // Dismissed while a press was failing: the failure brings nothing back.
   const json last = json::parse(call("claim_unprinted", json{{"key", k11}}));

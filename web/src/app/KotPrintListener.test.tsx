@@ -205,6 +205,16 @@ describe('KOTs from waiter phones', () => {
     expect(vi.mocked(api.releasePhoneKot).mock.calls).toEqual([[3, 30, [1], null]]);
   });
 
+  it('says on a waiter\'s take-back which of its CANCEL lines may stop dishes that never printed', async () => {
+    // The paneer came off a ticket a printer may have printed part of; the naan off one on paper.
+    const paneer = { name: 'Paneer Tikka', qty: -1, note: '', printerId: 1 };
+    const naan = { name: 'Butter Naan', qty: -2, note: '', printerId: 1 };
+    const taking = { ...kot, items: [paneer, naan] };
+    answering({ kot: taking, lines: [0, 1], claim: claimOf(taking.id), mayStopUnprinted: [0] });
+    await mount(usb);
+    expect(vi.mocked(printKotParts).mock.calls).toEqual([[taking, usb, [kitchen], { mayStopUnprinted: [paneer] }]]);
+  });
+
   it('holds what did not print in this window when the program cannot be told', async () => {
     vi.mocked(api.releasePhoneKot).mockRejectedValue(new Error('database or disk is full'));
     vi.mocked(api.keepUnprinted).mockRejectedValue(new Error('database or disk is full'));

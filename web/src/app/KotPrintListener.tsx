@@ -3,7 +3,7 @@ import { api } from '../shared/api';
 import { listen } from '../shared/bridge';
 import { errorText } from '../shared/errors';
 import { useT } from '../shared/i18n/language';
-import { printKotJob, printSetupNow, reportKot, type KotJob, type PrintedKot } from '../shared/print/kotPaper';
+import { claimedJob, printKotJob, printSetupNow, reportKot, type KotJob, type PrintedKot } from '../shared/print/kotPaper';
 import { useUnprinted } from '../shared/print/UnprintedProvider';
 import { kotPrinterSetUp } from '../shared/printing';
 import { recordError } from '../shared/reporting';
@@ -82,7 +82,7 @@ export function KotPrintListener() {
           while (!stopped) {
             const claimed = await api.claimPhoneKot();
             if (!claimed) break;
-            await printClaimed({ kind: 'kot', kot: claimed.kot, lines: claimed.lines }, claimed.claim);
+            await printClaimed(claimedJob(claimed), claimed.claim);
           }
         } while (lookAgain && !stopped);
       } catch (error) {

@@ -63,6 +63,7 @@ import type {
   StockItem,
   StockMove,
   StockRecord,
+  StoredHeldOffKot,
   StoredUnprinted,
   StoredUnprintedEntry,
   StoredUnwantedKot,
@@ -198,7 +199,7 @@ export const api = {
    * Answers the entry to print now; for a KOT nothing of which is still wanted, why (its entry is gone then);
    * null when another press is printing it or it is gone.
    */
-  claimUnprinted: (key: string) => call<StoredUnprintedEntry | StoredUnwantedKot | null>('claim_unprinted', { key }),
+  claimUnprinted: (key: string) => call<StoredUnprintedEntry | StoredUnwantedKot | StoredHeldOffKot | null>('claim_unprinted', { key }),
   /**
    * A press that did not print all of it, naming the `claim` its claim answered: the entry keeps what is left, and
    * `doubt`, what of a KOT's lines left a printer may have printed part of.

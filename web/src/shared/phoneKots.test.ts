@@ -16,6 +16,8 @@ describe('what the program says of a KOT it kept from the kitchen or could not t
     ['print_claims.h', 'kPrintMayNotHavePrinted', /^A counter window was printing this KOT and never said/],
     ['kot_paper.h', 'kPrinterDroppedIt', /^The printer took this KOT, then dropped the connection/],
     ['kot_paper.h', 'kPrinterTookPart', /^The printer took only part of this KOT before it stopped/],
+    ['kot_paper.h', 'kTakeBackToPrintAgain', /^A ticket whose dishes this take-back stops reached the kitchen's paper/],
+    ['kot_paper.h', 'kTakeBackMayBeDue', /^A ticket whose dishes this take-back stops may have reached the kitchen's paper/],
   ])('%s %s reads in Marathi in the alerts', (header, name, start) => {
     const said = sentence(header, name);
     expect(said).toMatch(start);

@@ -190,6 +190,26 @@ describe('printKot', () => {
     expect(heads).toEqual(Array.from({ length: 4 }, () => ['KOT #7', said, 'Table T4']));
   });
 
+  // Only a part holding a CANCEL line that may stop dishes that never printed says so, wherever it prints.
+  it('says on the parts that hold them that CANCEL lines may stop dishes that never printed', async () => {
+    const cancel = { name: 'Dal Fry', qty: -1, note: '', printerId: 1 };
+    const taken = kot(item('Lime Soda', 2), cancel, item('Water', null));
+    printEscpos.mockImplementation(async (host) => {
+      if (host === '192.168.1.21') throw 'not reachable';
+      return null;
+    });
+    expect(await printKot(taken, settings, stations, { mark: 'late', mayStopUnprinted: [cancel] })).toEqual(['Kitchen']);
+    const parts = [...printEscpos.mock.calls.map((call) => call[2]), ...printRaw.mock.calls.map((call) => call[1])].map((lines) =>
+      ticket(lines).filter((text) => text.startsWith('**')),
+    );
+    expect(parts).toEqual([
+      ['** PRINTED LATE **'],
+      ['** PRINTED LATE **', '** MAY STOP UNPRINTED DISHES **'],
+      ['** Kitchen printer offline **', '** PRINTED LATE **', '** MAY STOP UNPRINTED DISHES **'],
+      ['** PRINTED LATE **'],
+    ]);
+  });
+
   it('prints a ticket of one station only there', async () => {
     await printKot(kot(item('Paneer Tikka', 1), item('Dal Fry', 1)), settings, stations);
     expect(printEscpos).toHaveBeenCalledTimes(1);

@@ -171,6 +171,15 @@ export interface KotOutcome {
 }
 
 /**
+ * How a KOT is printed: `mark` says how late, and `mayStopUnprinted` are its CANCEL lines that may stop dishes of a
+ * print that may not have reached the kitchen, which every part holding one says.
+ */
+export interface KotPrintOptions {
+  mark?: KotMark;
+  mayStopUnprinted?: readonly KotItem[];
+}
+
+/**
  * Prints a KOT on its kitchen stations and the rest on the bill printer; a
  * station that fails has its part printed on the bill printer instead, so the
  * kitchen never loses an order. When the bill printer fails, nothing more is
@@ -179,27 +188,23 @@ export interface KotOutcome {
  * every part how late it is printed; a station's part printed on the bill
  * printer after the station may have printed part of it says so instead.
  */
-export async function printKotParts(
-  kot: Kot,
-  settings: Settings,
-  stations: Printer[],
-  options: { mark?: KotMark } = {},
-): Promise<KotOutcome> {
-  const { mark } = options;
+export async function printKotParts(kot: Kot, settings: Settings, stations: Printer[], options: KotPrintOptions = {}): Promise<KotOutcome> {
+  const { mark, mayStopUnprinted = [] } = options;
   const billWidth = paperChars(settings.paper_width);
   const failed: string[] = [];
   const groups = groupByStation(kot.items, stations);
   for (const [index, { station, items }] of groups.entries()) {
     const part: Kot = { ...kot, items };
+    const stops = items.some((item) => mayStopUnprinted.includes(item));
     let stationDoubt: PrinterDoubt | null = null;
     try {
       if (!station) {
-        await printLines(kotLines(part, billWidth, undefined, mark), settings);
+        await printLines(kotLines(part, billWidth, undefined, mark, stops), settings);
         continue;
       }
       const width = paperChars(station.paperWidth);
       try {
-        const lines = await rasterizeLines(kotLines(part, width, station.name, mark), width);
+        const lines = await rasterizeLines(kotLines(part, width, station.name, mark, stops), width);
         await api.printEscpos((station.host ?? '').trim(), printerPort(station.port), lines, true, false, station.name);
       } catch (error) {
         // The program ends a failed print's connection so that the station gets nothing more of it, even once it
@@ -210,7 +215,7 @@ export async function printKotParts(
         stationDoubt = printerDoubt(error);
         const shown = stationDoubt ? afterDoubt(mark) : mark;
         await printLines(
-          [printLine(`** ${station.name} printer offline **`, { center: true, bold: true }), ...kotLines(part, billWidth, station.name, shown)],
+          [printLine(`** ${station.name} printer offline **`, { center: true, bold: true }), ...kotLines(part, billWidth, station.name, shown, stops)],
           settings,
         );
       }
@@ -227,12 +232,7 @@ export async function printKotParts(
 }
 
 /** `printKotParts` for a caller that only tells: answers the failed stations, or fails with the bill printer's error. */
-export async function printKot(
-  kot: Kot,
-  settings: Settings,
-  stations: Printer[],
-  options: { mark?: KotMark } = {},
-): Promise<string[]> {
+export async function printKot(kot: Kot, settings: Settings, stations: Printer[], options: KotPrintOptions = {}): Promise<string[]> {
   const { failed, unprinted } = await printKotParts(kot, settings, stations, options);
   if (unprinted) throw unprinted.error;
   return failed;

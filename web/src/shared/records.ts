@@ -389,6 +389,8 @@ export type StoredUnprintedEntry = {
       kot: Kot;
       /** Where each of those lines stands on the KOT as it was sent. */
       lines: number[];
+      /** As claimed for a press: the places of its CANCEL lines that may stop dishes that never printed. */
+      mayStopUnprinted?: number[];
     }
   | { kind: 'bill'; order: BillRef }
 );
@@ -404,6 +406,12 @@ export interface ClaimedKot {
   lines: number[];
   /** What the window's report of this print names: it ends this window's hold of the KOT, and no other's. */
   claim: number;
+  /**
+   * The places, among `lines`, of its CANCEL lines that stop dishes of a print that may not have reached the kitchen
+   * (a printer took part of it, or took it and dropped the connection, or a window never said): those may never have
+   * printed, and the ticket says so. None when there are none.
+   */
+  mayStopUnprinted?: number[];
 }
 
 /** Why nothing of a KOT is to print: the kitchen does not want it, or what it took back was never on its paper. */
@@ -423,6 +431,18 @@ export interface UnwantedKotAnswer {
 export interface StoredUnwantedKot extends UnwantedKotAnswer {
   key: string;
   kind: 'kot';
+}
+
+/**
+ * What a press of Print on a KOT that may be on the kitchen's paper gets while a ticket taking dishes back from it
+ * has a slip whose own fate is not known yet: nothing is printed or changed, and that ticket, `printFirst`, is to
+ * print first.
+ */
+export interface StoredHeldOffKot {
+  key: string;
+  kind: 'kot';
+  kotNo: number;
+  printFirst: number;
 }
 
 /** Whether a KOT just sent prints now: null when not (a KOT printed by itself while the counter prints none). */

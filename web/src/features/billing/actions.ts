@@ -5,7 +5,7 @@ import type { Dispatch } from 'react';
 import { api } from '../../shared/api';
 import { errorText } from '../../shared/errors';
 import type { View } from '../../shared/navigation';
-import { printKotJob, printSetupNow, reportKot, type PrintSetup } from '../../shared/print/kotPaper';
+import { claimedJob, printKotJob, printSetupNow, reportKot, type PrintSetup } from '../../shared/print/kotPaper';
 import { billLines } from '../../shared/print/layouts';
 import { unwantedFrom, unwantedText } from '../../shared/print/unprinted';
 import type { Unprinted } from '../../shared/print/UnprintedProvider';
@@ -109,7 +109,7 @@ export function billingActions(ctx: ActionContext) {
       return { kind: 'none', unwanted: unwanted ? unwantedText(unwanted, t) : null };
     }
     const setup = known ?? (await setupNow());
-    const { failed, left } = await printKotJob({ kind: 'kot', kot: claim.kot, lines: claim.lines }, setup);
+    const { failed, left } = await printKotJob(claimedJob(claim), setup);
     await reportKot((unprinted, doubt) => api.reportKotPrint(kot.id, claim.claim, unprinted, doubt), left, failedPrints.keep, 'kot-print-report');
     return left ? { kind: 'kept' } : { kind: 'printed', failed };
   };

@@ -8,7 +8,7 @@ import { useLanguage } from '../i18n/language';
 import { formatMoney } from '../money';
 import type { View } from '../navigation';
 import { addonText, lineLabel, orderTypeLabel, paymentsText } from '../orders';
-import { printKotJob, printSetupNow, reportKot } from '../print/kotPaper';
+import { claimedJob, printKotJob, printSetupNow, reportKot } from '../print/kotPaper';
 import { billLines } from '../print/layouts';
 import { unwantedFrom, unwantedText } from '../print/unprinted';
 import { useUnprinted } from '../print/UnprintedProvider';
@@ -118,7 +118,7 @@ export function OrderDetailDialog({ id, onClose, onOpen }: { id: number; onClose
         case 'claimed': {
           // Never on paper: its first paper, printed late, and the program is told what reached it.
           const setup = await printSetupNow({ settings, stations: printers });
-          const { left } = await printKotJob({ kind: 'kot', kot: answer.kot, lines: answer.lines }, setup, 'late');
+          const { left } = await printKotJob(claimedJob(answer), setup, 'late');
           await reportKot((rest, doubt) => api.reportKotPrint(kot.id, answer.claim, rest, doubt), left, unprinted.keep, 'kot-reprint-report');
           if (left) notPrinted();
           else toast(t('Sent to printer'), 'ok');

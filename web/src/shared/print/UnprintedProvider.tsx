@@ -15,6 +15,7 @@ import {
   billKey,
   claimedFrom,
   emptyHeld,
+  heldOffText,
   heldReducer,
   jobKey,
   listFrom,
@@ -159,6 +160,12 @@ export function UnprintedProvider({ children }: { children: ReactNode }) {
         // The program's entry as it stands now, held for this press; none when another press prints it or it is gone.
         const claimed = own ? { entry: own } : claimedFrom(await api.claimUnprinted(key));
         if (!claimed) return 'none';
+        if ('heldOff' in claimed) {
+          // Nothing printed or changed: the ticket taking dishes back from it prints first.
+          const { t: tt, toast: show } = latest.current;
+          show(heldOffText(claimed.heldOff, tt));
+          return 'none';
+        }
         if ('unwanted' in claimed) {
           // Nothing of the KOT is to print: the program let its entry go, and the cashier is told why.
           const { t: tt, toast: show } = latest.current;

@@ -5,13 +5,18 @@
 // tells the program what the printer did not take.
 import { loadPrinters } from '../eventHub';
 import { printKotParts } from '../printing';
-import type { KotDoubt, Printer, Settings } from '../records';
+import type { ClaimedKot, KotDoubt, Printer, Settings } from '../records';
 import { recordError } from '../reporting';
 import { settingsNow } from '../settings';
 import type { KotMark } from './layouts';
-import { doubtOf, restOf, type UnprintedJob } from './unprinted';
+import { doubtOf, restOf, stopPlaces, stopsOf, type UnprintedJob } from './unprinted';
 
 export type KotJob = UnprintedJob & { kind: 'kot' };
+
+/** A KOT the program handed this window to print, as a job. */
+export function claimedJob(claim: ClaimedKot): KotJob {
+  return { kind: 'kot', kot: claim.kot, lines: claim.lines, ...stopPlaces(claim.mayStopUnprinted) };
+}
 
 /** What a print goes by: the bill printer and its paper in the settings, and the kitchen stations. */
 export interface PrintSetup {
@@ -40,7 +45,7 @@ export interface PrintedKot {
 }
 
 export async function printKotJob(job: KotJob, setup: PrintSetup, mark?: KotMark): Promise<PrintedKot> {
-  const { failed, unprinted } = await printKotParts(job.kot, setup.settings, setup.stations, mark ? { mark } : {});
+  const { failed, unprinted } = await printKotParts(job.kot, setup.settings, setup.stations, { ...(mark ? { mark } : {}), ...stopsOf(job) });
   if (!unprinted) return { failed, left: null };
   return {
     failed,

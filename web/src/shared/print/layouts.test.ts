@@ -424,15 +424,23 @@ describe('KOT', () => {
     ]);
   });
 
-  // A cook sets a copy of what is already on paper aside, and makes a ticket that reached paper late.
+  // A cook sets a copy of what is already on paper aside, makes a ticket that reached paper late, and stops only what
+  // he has of dishes that may never have printed.
   it.each([
-    ['a copy of what it put on paper', 'reprint', ['BCL|KOT #7', 'BC.|** REPRINT **', 'BC.|Table T4']],
-    ['its first paper, printed late', 'late', ['BCL|KOT #7', 'BC.|** PRINTED LATE **', 'BC.|Table T4']],
+    ['a copy of what it put on paper', 'reprint', false, ['BCL|KOT #7', 'BC.|** REPRINT **', 'BC.|Table T4']],
+    ['its first paper, printed late', 'late', false, ['BCL|KOT #7', 'BC.|** PRINTED LATE **', 'BC.|Table T4']],
     // Within the narrowest paper's 32 characters, so that it never wraps.
-    ['printed after a printer may have printed part of it', 'part', ['BCL|KOT #7', 'BC.|** PART MAY HAVE PRINTED **', 'BC.|Table T4']],
-    ['its first paper as it comes', undefined, ['BCL|KOT #7', 'BC.|Table T4', '.C.|05 Mar, 07:31 pm · Ravi · Kitchen']],
-  ] as const)('says under its number when a ticket is %s', (_, mark, head) => {
-    expect(show(kotLines(kot, 32, 'Kitchen', mark)).slice(0, 3)).toEqual(head);
+    ['printed after a printer may have printed part of it', 'part', false, ['BCL|KOT #7', 'BC.|** PART MAY HAVE PRINTED **', 'BC.|Table T4']],
+    ['its first paper as it comes', undefined, false, ['BCL|KOT #7', 'BC.|Table T4', '.C.|05 Mar, 07:31 pm · Ravi · Kitchen']],
+    ['stopping dishes that may never have printed', undefined, true, ['BCL|KOT #7', 'BC.|** MAY STOP UNPRINTED DISHES **', 'BC.|Table T4']],
+    [
+      'stopping them, printed late',
+      'late',
+      true,
+      ['BCL|KOT #7', 'BC.|** PRINTED LATE **', 'BC.|** MAY STOP UNPRINTED DISHES **', 'BC.|Table T4'],
+    ],
+  ] as const)('says under its number when a ticket is %s', (_, mark, stops, head) => {
+    expect(show(kotLines(kot, 32, 'Kitchen', mark, stops)).slice(0, head.length)).toEqual(head);
   });
 
   it('names the order type away from a table and leaves out a missing waiter', () => {

@@ -262,11 +262,23 @@ const kKotMarks: Record<KotMark, string> = {
   part: '** PART MAY HAVE PRINTED **',
 };
 
-/** One kitchen ticket; `station` names the kitchen station it goes to, `mark` how late it is printed. */
-export function kotLines(kot: Kot, width: number, station?: string, mark?: KotMark): PrintLine[] {
+/**
+ * What a ticket says under its number (and its mark) when a CANCEL line on it stops dishes of a print that may not
+ * have reached the kitchen (a printer took part of it, or took it and dropped the connection, or a window never said):
+ * those dishes may never have printed, and a cook stops only what he has of them. 31 characters: it fits the
+ * narrowest paper.
+ */
+const kMayStopUnprinted = '** MAY STOP UNPRINTED DISHES **';
+
+/**
+ * One kitchen ticket; `station` names the kitchen station it goes to, `mark` how late it is printed, and
+ * `mayStopUnprinted` says that a CANCEL line on it may stop dishes that never printed.
+ */
+export function kotLines(kot: Kot, width: number, station?: string, mark?: KotMark, mayStopUnprinted = false): PrintLine[] {
   const lines: PrintLine[] = [
     printLine(`KOT #${kot.kotNo}`, { center: true, bold: true, large: true }),
     ...(mark ? [printLine(kKotMarks[mark], { center: true, bold: true })] : []),
+    ...(mayStopUnprinted ? [printLine(kMayStopUnprinted, { center: true, bold: true })] : []),
     printLine(kot.orderType === 'dine_in' ? `Table ${kot.tableName ?? ''}` : orderTypeLabel(kot.orderType), {
       center: true,
       bold: true,

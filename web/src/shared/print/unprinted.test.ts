@@ -6,6 +6,7 @@ import type { Order, StoredUnprintedEntry, UnwantedKot } from '../records';
 import {
   claimedFrom,
   emptyHeld,
+  heldOffText,
   heldReducer,
   kMaxUnprinted,
   kotJob,
@@ -34,6 +35,14 @@ describe('what is left of a KOT', () => {
     expect(restOf(first, { ...sent, items: [water] }).lines).toEqual([2]);
   });
 
+  it('keeps which of its lines left say they may stop dishes that never printed', () => {
+    const cancel = { name: 'Dal Fry', qty: -1, note: '', printerId: 1 };
+    const taking = makeKot({ id: 3, items: [cancel, naan] });
+    const job = { kind: 'kot' as const, kot: taking, lines: [0, 2], mayStopUnprinted: [0] };
+    expect(restOf(job, { ...taking, items: [cancel] })).toEqual({ ...job, kot: { ...taking, items: [cancel] }, lines: [0] });
+    expect(restOf(job, { ...taking, items: [naan] })).toEqual({ kind: 'kot', kot: { ...taking, items: [naan] }, lines: [2] });
+  });
+
   it('prints the whole job again rather than lose a line it cannot place', () => {
     const job = kotJob(sent);
     expect(restOf(job, { ...sent, items: [{ ...water }] })).toBe(job);
@@ -46,7 +55,17 @@ describe('the list as the program answers it', () => {
     const list = listFrom({
       entries: [
         { key: 'kot:3', kind: 'kot', kot: makeKot({ id: 3, items: [naan] }), lines, reason: 'still', said: '', printing: true },
-        { key: 'kot:4', kind: 'kot', kot: makeKot({ id: 4, items: [naan] }), lines, reason: 'said', said: 'Part.', printing: false, mayBeOnPaper: true },
+        {
+          key: 'kot:4',
+          kind: 'kot',
+          kot: makeKot({ id: 4, items: [naan] }),
+          lines,
+          reason: 'said',
+          said: 'Part.',
+          printing: false,
+          mayBeOnPaper: true,
+          mayStopUnprinted: [1],
+        },
         { key: 'bill:12', kind: 'bill', order: bill().order, reason: 'said', said: 'Order 12 was not found.', printing: false },
       ],
       overflow: 2,
@@ -62,7 +81,7 @@ describe('the list as the program answers it', () => {
         },
         {
           key: 'kot:4',
-          job: { kind: 'kot', kot: makeKot({ id: 4, items: [naan] }), lines },
+          job: { kind: 'kot', kot: makeKot({ id: 4, items: [naan] }), lines, mayStopUnprinted: [1] },
           reason: { kind: 'said', text: 'Part.' },
           printing: false,
           mayBeOnPaper: true,
@@ -110,6 +129,14 @@ describe('what a press gets from the program', () => {
     expect(claimed).toEqual({ unwanted: { kotNo: 25, why, changed, waiting } });
     const text = claimed && 'unwanted' in claimed ? unwantedText(claimed.unwanted, t) : null;
     expect(text).toBe(said);
+  });
+
+  // A KOT that may be on the kitchen's paper prints after the ticket whose unsettled slip takes dishes back from it.
+  it('prints nothing of a KOT held off until another prints first, and says which', () => {
+    const claimed = claimedFrom({ key: 'kot:3', kind: 'kot', kotNo: 25, printFirst: 27 });
+    expect(claimed).toEqual({ heldOff: { kotNo: 25, printFirst: 27 } });
+    const text = claimed && 'heldOff' in claimed ? heldOffText(claimed.heldOff, t) : null;
+    expect(text).toBe('Print KOT #27 first: it takes back dishes of KOT #25, and whether its own slip reached the kitchen is not known yet.');
   });
 
   it('reads an answer without its lists as none, and passes over a reason it does not know', () => {
@@ -191,6 +218,14 @@ describe('printing an entry again', () => {
     const c = calls();
     await printAgain({ job: kot(3), mayBeOnPaper }, c);
     expect(c.printKot).toHaveBeenCalledWith(kot(3).kot, settings, [kitchen], { mark });
+  });
+
+  it('says on a KOT which of its CANCEL lines may stop dishes that never printed', async () => {
+    const cancel = { name: 'Dal Fry', qty: -1, note: '', printerId: 1 };
+    const taking = makeKot({ id: 3, items: [naan, cancel] });
+    const c = calls();
+    await printAgain({ job: { kind: 'kot', kot: taking, lines: [1, 2], mayStopUnprinted: [2] }, mayBeOnPaper: false }, c);
+    expect(c.printKot).toHaveBeenCalledWith(taking, settings, [kitchen], { mark: 'late', mayStopUnprinted: [cancel] });
   });
 
   it('keeps, beside what is left of a KOT, the lines a printer may have printed part of this time', async () => {

@@ -7,7 +7,7 @@
 // entry again, over injected calls; the provider beside it talks to the program.
 import { errorText } from '../errors';
 import { orderLabel } from '../orders';
-import type { KotOutcome, PrinterDoubt } from '../printing';
+import type { KotOutcome, KotPrintOptions, PrinterDoubt } from '../printing';
 import type { KotMark } from './layouts';
 import type {
   BillRef,
@@ -17,6 +17,7 @@ import type {
   Order,
   Printer,
   Settings,
+  StoredHeldOffKot,
   StoredUnprinted,
   StoredUnprintedEntry,
   StoredUnwantedKot,
@@ -25,8 +26,11 @@ import type {
 } from '../records';
 
 export type UnprintedJob =
-  /** `lines`: where each of `kot.items` stands on the KOT as it was sent. */
-  | { kind: 'kot'; kot: Kot; lines: number[] }
+  /**
+   * `lines`: where each of `kot.items` stands on the KOT as it was sent; `mayStopUnprinted`, the places of its CANCEL
+   * lines that may stop dishes that never printed, which the ticket says.
+   */
+  | { kind: 'kot'; kot: Kot; lines: number[]; mayStopUnprinted?: number[] }
   | { kind: 'bill'; order: BillRef };
 
 /** Why an entry is still in the list; told in the cashier's words when shown. */
@@ -88,7 +92,21 @@ export function kotJob(kot: Kot): UnprintedJob & { kind: 'kot' } {
  */
 export function restOf(job: UnprintedJob & { kind: 'kot' }, rest: Kot): UnprintedJob & { kind: 'kot' } {
   const lines = rest.items.map((item) => job.lines[job.kot.items.indexOf(item)] ?? -1);
-  return lines.includes(-1) ? job : { kind: 'kot', kot: rest, lines };
+  if (lines.includes(-1)) return job;
+  const stops = job.mayStopUnprinted?.filter((place) => lines.includes(place)) ?? [];
+  return { kind: 'kot', kot: rest, lines, ...(stops.length ? { mayStopUnprinted: stops } : {}) };
+}
+
+/** How a KOT job is printed beside its `mark`: the items of its CANCEL lines that may stop dishes that never printed. */
+export function stopsOf(job: UnprintedJob & { kind: 'kot' }): KotPrintOptions {
+  const stops = job.kot.items.filter((_, at) => job.mayStopUnprinted?.includes(job.lines[at] ?? -1));
+  return stops.length ? { mayStopUnprinted: stops } : {};
+}
+
+/** The places of a KOT's CANCEL lines that may stop dishes that never printed, as the program answers them. */
+export function stopPlaces(value: unknown): { mayStopUnprinted?: number[] } {
+  const places = Array.isArray(value) ? value.filter((place): place is number => Number.isInteger(place)) : [];
+  return places.length ? { mayStopUnprinted: places } : {};
 }
 
 /** The places, on the KOT as sent, of the items of a KOT job a printer may have printed part of; null for none. */
@@ -122,7 +140,7 @@ export function entryFrom(entry: StoredUnprintedEntry | null | undefined): Unpri
   const reason = reasonOf(entry);
   const printing = entry.printing === true;
   if (entry.kind === 'kot' && entry.kot && Array.isArray(entry.kot.items) && Array.isArray(entry.lines)) {
-    const job: UnprintedJob = { kind: 'kot', kot: entry.kot, lines: entry.lines };
+    const job: UnprintedJob = { kind: 'kot', kot: entry.kot, lines: entry.lines, ...stopPlaces(entry.mayStopUnprinted) };
     return { key: entry.key, job, reason, printing, mayBeOnPaper: entry.mayBeOnPaper === true };
   }
   if (entry.kind === 'bill' && entry.order) {
@@ -152,18 +170,28 @@ export function unwantedFrom(answer: UnwantedKotAnswer): Unwanted | null {
   return { kotNo: answer.kotNo, why: answer.unwanted, changed: kotNumbers(answer.changed), waiting: kotNumbers(answer.waiting) };
 }
 
+/** A KOT that may be on the kitchen's paper, held off until the ticket taking dishes back from it prints first. */
+export interface HeldOff {
+  kotNo: number;
+  printFirst: number;
+}
+
 /**
  * What a press got from the program: the entry to print, as the kitchen's
  * paper is to get it now, with the claim its report names (none for an entry
  * this window holds itself); or a KOT nothing of which is to print, whose
- * entry the program has let go; or nothing (another press holds it, or it is gone).
+ * entry the program has let go; or a KOT held off, as it was, until another
+ * prints first; or nothing (another press holds it, or it is gone).
  */
-export type Claimed = { entry: UnprintedEntry; claim?: number } | { unwanted: Unwanted } | null;
+export type Claimed = { entry: UnprintedEntry; claim?: number } | { unwanted: Unwanted } | { heldOff: HeldOff } | null;
 
-export function claimedFrom(answer: StoredUnprintedEntry | StoredUnwantedKot | null | undefined): Claimed {
+export function claimedFrom(answer: StoredUnprintedEntry | StoredUnwantedKot | StoredHeldOffKot | null | undefined): Claimed {
   if (answer && 'unwanted' in answer) {
     const unwanted = unwantedFrom(answer);
     return unwanted ? { unwanted } : null;
+  }
+  if (answer && 'printFirst' in answer) {
+    return Number.isInteger(answer.printFirst) ? { heldOff: { kotNo: answer.kotNo, printFirst: answer.printFirst } } : null;
   }
   const entry = entryFrom(answer);
   // A press's report must name its claim: without one, it could end nobody's.
@@ -296,6 +324,11 @@ export function unwantedText({ kotNo: n, why, changed, waiting }: Unwanted, t: T
   }
 }
 
+/** Why a press printed nothing yet, in the cashier's words. */
+export function heldOffText({ kotNo: n, printFirst: first }: HeldOff, t: Translate): string {
+  return t('Print KOT #{first} first: it takes back dishes of KOT #{n}, and whether its own slip reached the kitchen is not known yet.', { n, first });
+}
+
 /** The program's commands and the printing that printing an entry again uses. */
 export interface PrintAgainCalls {
   /** The settings as stored when it prints: a printer fixed in Settings, in any window, is the one printed on. */
@@ -303,7 +336,7 @@ export interface PrintAgainCalls {
   /** The kitchen stations as they are now. */
   stations: () => Promise<Printer[]>;
   getOrder: (id: number) => Promise<Order>;
-  printKot: (kot: Kot, settings: Settings, stations: Printer[], options: { mark: KotMark }) => Promise<KotOutcome>;
+  printKot: (kot: Kot, settings: Settings, stations: Printer[], options: KotPrintOptions & { mark: KotMark }) => Promise<KotOutcome>;
   printBill: (order: Order, settings: Settings) => Promise<void>;
 }
 
@@ -325,7 +358,7 @@ export async function printAgain(entry: Pick<UnprintedEntry, 'job' | 'mayBeOnPap
   if (job.kind === 'kot') {
     const [settings, stations] = await Promise.all([calls.settings(), calls.stations()]);
     const mark: KotMark = entry.mayBeOnPaper ? 'part' : 'late';
-    const { failed, unprinted } = await calls.printKot(job.kot, settings, stations, { mark });
+    const { failed, unprinted } = await calls.printKot(job.kot, settings, stations, { mark, ...stopsOf(job) });
     if (unprinted) {
       const left = restOf(job, unprinted.rest);
       return { printed: false, job: left, reason: { kind: 'still' }, doubt: doubtOf(job, unprinted.unsure, unprinted.end) };

@@ -139,6 +139,12 @@ export const shell: Dictionary = {
   // The program's own sentence for a take-back sent to the alerts once more, when a ticket it stops dishes of reached paper after it
   "A ticket whose dishes this take-back stops reached the kitchen's paper after it printed without them. Print it again so the kitchen stops them.":
     'हा परत घेतलेला KOT ज्या KOT चे पदार्थ थांबवतो तो KOT, हा त्यांच्याशिवाय छापल्यानंतर किचनच्या कागदावर पोहोचला. किचनने ते पदार्थ थांबवावेत म्हणून हा पुन्हा छापा.',
+  // The same, when that ticket's print went into doubt instead
+  "A ticket whose dishes this take-back stops may have reached the kitchen's paper after it printed without them: its printer stopped part-way, or its window never said how the print went. Print it again so the kitchen stops them; the slip says they may never have printed.":
+    'हा परत घेतलेला KOT ज्या KOT चे पदार्थ थांबवतो तो KOT, हा त्यांच्याशिवाय छापल्यानंतर किचनच्या कागदावर पोहोचला असेल: त्याचा प्रिंटर मध्येच थांबला, किंवा त्याची छपाई कशी झाली हे त्याच्या स्क्रीनने कधीच सांगितले नाही. किचनने ते पदार्थ थांबवावेत म्हणून हा पुन्हा छापा; ते पदार्थ कदाचित कधीच छापले गेले नसतील असे स्लिपवर लिहिलेले असते.',
+  // A press of a KOT in doubt held off until the ticket taking dishes back from it prints first
+  'Print KOT #{first} first: it takes back dishes of KOT #{n}, and whether its own slip reached the kitchen is not known yet.':
+    'आधी KOT #{first} छापा: तो KOT #{n} चे पदार्थ परत घेतो, आणि त्याची स्वतःची स्लिप किचनपर्यंत पोहोचली का हे अजून कळलेले नाही.',
   'KOT #{n} was not printed: the kitchen has served it.': 'KOT #{n} छापली नाही: किचनने ती सर्व्ह केली आहे.',
   'KOT #{n} was not printed: the kitchen has already seen and cleared it.':
     'KOT #{n} छापली नाही: किचनने ती आधीच पाहून बाजूला केली आहे.',
