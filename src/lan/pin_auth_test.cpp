@@ -2095,6 +2095,17 @@ TEST_F(PinsOnTheService, ADayLockedOutIsLetInAtTheCounterAndARestartKeepsItSo) {
   }
 }
 
+// The holders the counter lets in, as the let-in tests below play them.
+struct HolderCase {
+  const char* what;
+  Holder holder;
+};
+constexpr HolderCase kLetInHolders[] = {
+    {"devices without a key", Holder::Keyless},
+    {"the admission codes", Holder::AdmissionCodes},
+    {"a waiter's keys", Holder::MemberKeys},
+};
+
 // Someone at the counter who may let devices in does so each time his
 // wrong PINs lock them out, as fast as a script presses the button: with no
 // key from ever new addresses, with the QR code the counter shows, or with
@@ -2110,17 +2121,8 @@ TEST_F(PinsOnTheService, LetInsEndWaitsButNeverHandOutMoreThanTheDaysWrongPins) 
   // The waiter's phone signs in before anyone guesses.
   const std::string ravis_key = send("10.130.0.1", "4242").key;
   ASSERT_FALSE(ravis_key.empty());
-  struct Case {
-    const char* what;
-    Holder holder;
-  };
-  const Case cases[] = {
-      {"devices without a key", Holder::Keyless},
-      {"the admission codes", Holder::AdmissionCodes},
-      {"a waiter's keys", Holder::MemberKeys},
-  };
   int round = 0;
-  for (const Case& c : cases) {
+  for (const HolderCase& c : kLetInHolders) {
     SCOPED_TRACE(c.what);
     now_ += 48h;
     Played played = play(c.holder, 130 + ++round, ravis_key);
@@ -2174,17 +2176,8 @@ TEST_F(PinsOnTheService, TheAlertCountsTheWrongPinsOfTheDayLetInOrNot) {
   const std::int64_t ravi = db::query_int64(*state_->lock(), "SELECT id FROM users WHERE name = 'Ravi'").value_or(-1);
   const std::string ravis_key = send("10.140.0.1", "4242").key;
   ASSERT_FALSE(ravis_key.empty());
-  struct Case {
-    const char* what;
-    Holder holder;
-  };
-  const Case cases[] = {
-      {"devices without a key", Holder::Keyless},
-      {"the admission codes", Holder::AdmissionCodes},
-      {"a waiter's keys", Holder::MemberKeys},
-  };
   int round = 0;
-  for (const Case& c : cases) {
+  for (const HolderCase& c : kLetInHolders) {
     SCOPED_TRACE(c.what);
     now_ += 48h;
     Played played = play(c.holder, 140 + ++round, ravis_key);

@@ -8,6 +8,7 @@
 #include "orders/kitchen.h"
 #include "orders/kot.h"
 #include "orders/kot_print.h"
+#include "orders/print_report_command.h"
 #include "orders/unprinted.h"
 #include <optional>
 
@@ -33,22 +34,8 @@ std::vector<core::Command> kot_commands() {
                                             if (claimed.unprinted_changed) c.app.emit(kUnprintedChanged, nullptr);
                                             return std::move(claimed.answer);
                                           })},
-      // `claim`: the one the window's claim or reprint answered. `unprinted`:
-      // null when the printer took all it was given, else the places of the
-      // lines it did not take; of those, `unsure` went to a printer that may
-      // hold part of them, which `end` names by its cause (kot_paper.h:
-      // read_print_doubt). Callers that name neither stay valid.
-      {"report_kot_print", Runs::Main, Takes::Writer,
-       command<std::int64_t, std::int64_t, std::optional<std::vector<std::int64_t>>,
-               std::optional<std::vector<std::int64_t>>, std::optional<std::string>>(
-           {"kotId", "claim", "unprinted", "unsure", "end"},
-           [](Call& c, std::int64_t kot_id, std::int64_t claim, std::optional<std::vector<std::int64_t>> unprinted,
-              std::optional<std::vector<std::int64_t>> unsure, std::optional<std::string> end) -> base::Status {
-             const PrintDoubt doubt = TRY(read_print_doubt(unsure, end));
-             const auto places = unprinted ? std::optional<std::span<const std::int64_t>>(*unprinted) : std::nullopt;
-             if (TRY(report_kot_print(c.db(), kot_id, claim, places, doubt))) c.app.emit(kUnprintedChanged, nullptr);
-             return {};
-           })},
+      // The report of a window that printed a KOT it claimed or reprinted.
+      {"report_kot_print", Runs::Main, Takes::Writer, print_report_command(report_kot_print)},
       {"reprint_kot", Runs::Main, Takes::Writer,
        command<std::int64_t>({"kotId"},
                              [](Call& c, std::int64_t kot_id) -> base::Result<RawJson> {

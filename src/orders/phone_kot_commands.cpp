@@ -9,6 +9,7 @@
 #include "core/dispatcher.h"
 #include "core/json_write.h"
 #include "orders/phone_kots.h"
+#include "orders/print_report_command.h"
 #include "orders/unprinted.h"
 
 namespace orders {
@@ -41,20 +42,9 @@ std::vector<core::Command> phone_kot_commands() {
                    add_may_stop_unprinted(out, claim.may_stop_unprinted);
                    return RawJson{base::write_json(out)};
                  })},
-      // `claim`: the one claim_phone_kot answered. `unprinted`: null when the
-      // printer took the whole KOT, else the places of its lines it did not
-      // take; `unsure` and `end` as for report_kot_print.
-      {"release_phone_kot", Runs::Main, Takes::Writer,
-       command<std::int64_t, std::int64_t, std::optional<std::vector<std::int64_t>>,
-               std::optional<std::vector<std::int64_t>>, std::optional<std::string>>(
-           {"kotId", "claim", "unprinted", "unsure", "end"},
-           [](Call& c, std::int64_t kot_id, std::int64_t claim, std::optional<std::vector<std::int64_t>> unprinted,
-              std::optional<std::vector<std::int64_t>> unsure, std::optional<std::string> end) -> base::Status {
-             const PrintDoubt doubt = TRY(read_print_doubt(unsure, end));
-             const auto places = unprinted ? std::optional<std::span<const std::int64_t>>(*unprinted) : std::nullopt;
-             if (TRY(release_phone_kot(c.db(), kot_id, claim, places, doubt))) c.app.emit(kUnprintedChanged, nullptr);
-             return {};
-           })},
+      // The report of a window that printed the phone's KOT claim_phone_kot
+      // handed it.
+      {"release_phone_kot", Runs::Main, Takes::Writer, print_report_command(release_phone_kot)},
   };
 }
 
