@@ -92,9 +92,10 @@ Asker LanService::identify(const boost::asio::ip::address& peer, const Request& 
       // A member who has had every wrong PIN a day allows waits whatever the
       // counter does; their phone that scanned the code the counter shows
       // now comes in by it, judged against the codes' count, as a new
-      // phone would.
-      if (ctx_.lockout->day_spent(staff_holder(*staff))) {
-        if (auto by_code = admitted()) return std::move(*by_code);
+      // phone would. The code is looked for first: most keyed requests
+      // carry none, and pass without the lock-out's lock.
+      if (auto by_code = admitted(); by_code && ctx_.lockout->day_spent(staff_holder(*staff))) {
+        return std::move(*by_code);
       }
       return Asker{Lane::Keyed, staff_holder(*staff), std::move(address), *staff, std::move(hash)};
     }

@@ -228,7 +228,14 @@ base::Result<std::optional<Kot>> take_back_kot(db::Connection& conn, std::int64_
 
 namespace {
 constexpr std::string_view kOrderKotNosSql = "SELECT kot_no FROM kots WHERE order_id = ?1 ORDER BY kot_no, id";
+constexpr const char* kKotNoSql = "SELECT kot_no FROM kots WHERE id = ?1";
 }  // namespace
+
+base::Result<std::int64_t> kot_no(db::Connection& conn, std::int64_t kot_id) {
+  const auto no = TRY(db::query_optional_int64(conn, kKotNoSql, kot_id));
+  if (!no) return base::not_found("KOT", kot_id);
+  return *no;
+}
 
 base::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order_id) {
   // Joined here rather than with GROUP_CONCAT: the order inside an aggregate is

@@ -101,6 +101,10 @@ base::Result<std::optional<Kot>> take_back_kot(db::Connection& conn, std::int64_
 // The numbers of an order's KOTs, ascending, joined with ", "; "" for none.
 base::Result<std::string> order_kot_nos(db::Connection& conn, std::int64_t order_id);
 
+// The KOT's number within its day; an unknown id fails with "KOT {id} was not
+// found."
+base::Result<std::int64_t> kot_no(db::Connection& conn, std::int64_t kot_id);
+
 // Compact JSON of a KOT: the waiter app's replies, the page's answers and the
 // `lan-kot` event are this one text.
 std::string serialize_kot(const Kot& kot);

@@ -104,7 +104,6 @@ constexpr const char* kInDoubtSql =
     "SELECT ki.id FROM kot_items ki JOIN kot_paper p ON p.kot_item_id = ki.id WHERE ki.kot_id = ?1 AND "
     "p.printing_qty IS NOT NULL AND NOT EXISTS (SELECT 1 FROM print_claims c WHERE c.kot_id = ?1) ORDER BY ki.id";
 
-constexpr const char* kKotNoSql = "SELECT kot_no FROM kots WHERE id = ?1";
 // A take-back of a line of the KOT on its way to paper whose slip carrying
 // it is not reported printed: that slip's ticket number.
 constexpr const char* kStopFirstSql =
@@ -420,7 +419,7 @@ base::Result<std::optional<Kot>> kot_on_paper(db::Connection& conn, std::int64_t
 
 base::Result<core::OrderedJson> nothing_to_print_json(db::Connection& conn, std::int64_t kot_id, const Slip& slip) {
   core::OrderedJson out = core::OrderedJson::object();
-  out["kotNo"] = TRY(db::query_int64(conn, kKotNoSql, kot_id));
+  out["kotNo"] = TRY(kot_no(conn, kot_id));
   if (!slip.stops_nothing.empty() || TRY(db::query_bool(conn, kStoppedNothingSql, kot_id))) {
     out["unwanted"] = !slip.changed.empty() && slip.waiting.empty() ? kPrintedWithChange : kNotOnPaper;
   } else {

@@ -19,7 +19,6 @@ namespace orders {
 
 namespace {
 
-constexpr const char* kKotNoSql = "SELECT kot_no FROM kots WHERE id = ?1";
 constexpr const char* kInAlertsSql = "SELECT EXISTS (SELECT 1 FROM unprinted_jobs WHERE kot_id = ?1)";
 constexpr const char* kWaitsForWindowSql = "SELECT EXISTS (SELECT 1 FROM phone_kot_prints WHERE kot_id = ?1)";
 // The places of the lines that never reached paper.
@@ -35,12 +34,6 @@ core::OrderedJson ticket_json(const Slip& slip, std::int64_t claim) {
   out["claim"] = claim;
   add_may_stop_unprinted(out, slip.may_stop_unprinted);
   return out;
-}
-
-base::Result<std::int64_t> kot_no(db::Connection& conn, std::int64_t kot_id) {
-  const auto no = TRY(db::query_optional_int64(conn, kKotNoSql, kot_id));
-  if (!no) return base::not_found("KOT", kot_id);
-  return *no;
 }
 
 }  // namespace

@@ -39,7 +39,6 @@ constexpr auto kEntryIdSql = core::sql_join("SELECT id FROM unprinted_jobs WHERE
 constexpr const char* kEntryCountSql = "SELECT COUNT(*) FROM unprinted_jobs";
 constexpr const char* kKotExistsSql = "SELECT COUNT(*) > 0 FROM kots WHERE id = ?1";
 constexpr const char* kServedSql = "SELECT status = 'served' FROM kots WHERE id = ?1";
-constexpr const char* kKotNoByIdSql = "SELECT kot_no FROM kots WHERE id = ?1";
 constexpr const char* kKotLineCountSql = "SELECT COUNT(*) FROM kot_items WHERE kot_id = ?1";
 constexpr const char* kInsertSql =
     "INSERT INTO unprinted_jobs (kot_id, order_id, lines, reason, said) VALUES (?1, ?2, ?3, ?4, ?5)";
@@ -192,7 +191,7 @@ base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& 
     core::OrderedJson out = core::OrderedJson::object();
     out["key"] = key_text(key);
     out["kind"] = "kot";
-    out["kotNo"] = TRY(db::query_int64(conn, kKotNoByIdSql, kot_id));
+    out["kotNo"] = TRY(kot_no(conn, kot_id));
     out["printFirst"] = *first;
     return std::make_optional(std::move(out));
   }

@@ -352,7 +352,6 @@ export interface KitchenList {
 /** A bill is read again before it is printed: its entry needs only what names it. */
 export type BillRef = Pick<Order, 'id' | 'orderType' | 'tableName' | 'billNo' | 'status'>;
 
-/** A KOT or bill the bill printer did not take, as the program keeps it until it is printed or dismissed. */
 /**
  * Lines of a KOT a network printer may have printed part of, by their places on the KOT as sent, and how the printer
  * ended, by the program's cause: `printer_reset`, it took them whole and then dropped the connection;
@@ -363,6 +362,7 @@ export interface KotDoubt {
   end: 'printer_reset' | 'printer_took_part';
 }
 
+/** A KOT or bill the bill printer did not take, as the program keeps it until it is printed or dismissed. */
 export type StoredUnprintedEntry = {
   /** "kot:12" for KOT 12, "bill:34" for the bill of order 34. */
   key: string;
