@@ -519,6 +519,10 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
     std::map<Line, std::int64_t> stopped;
     std::map<Line, std::int64_t> stopped_by;
     std::map<std::size_t, std::int64_t> took_stopped;
+    // By take-back, what a stop saying it may stop dishes that never
+    // printed asked to stop when the cook had none of them: he keeps it in
+    // mind, and does not make them should they come into his hands.
+    std::map<std::size_t, std::int64_t> took_in_mind;
     std::map<Line, std::int64_t> slipped;
     std::map<Line, std::int64_t> doubted;
     const auto dish = [&](std::int64_t ticket, std::size_t place) {
@@ -535,6 +539,10 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
       Route route = Route::Reported;
       std::int64_t claim = 0;
       bool part = false;
+      // Pressed in the alerts after a print in doubt: what the alerts said
+      // of it, and whether the kitchen had served it (its dishes in hand).
+      std::string_view doubt_said;
+      bool in_hand = false;
     };
     // A slip reaches paper, by `route`: a cook reads it at once, so it asks
     // for no more of a dish than the standing bills want of its ticket now
@@ -604,6 +612,13 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
         if (left > 0 && !taken.part && std::ranges::find(unsure, place) == unsure.end()) {
           run.fault = fmt::format("{} stops {} never on paper", what, left);
         }
+        for (std::size_t r = 0; r < m.took.size() && left > 0; ++r) {
+          const Model::Took& t = m.took[r];
+          if (t.ticket != ticket || t.place != place) continue;
+          const std::int64_t n = std::min(left, t.qty - took_stopped[r] - took_in_mind[r]);
+          took_in_mind[r] += n;
+          left -= n;
+        }
       }
       return fmt::format("{}", fmt::join(texts, ", "));
     };
@@ -621,11 +636,21 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
     // program said of each, and whether the kitchen has all of it; the
     // cashier asks it once the print is in the alerts. A window's claim
     // holds the first kind until its hold runs out.
+    // The kitchen that served such a ticket made its dishes from the
+    // screen (`in_hand`), whatever reached paper; a stop is only a notice
+    // there, and it has on paper only what reached it.
     struct Unsure {
       Taken taken;
       std::size_t reached = 0;  // its first lines that reached paper
       std::string_view said;
-      bool has_all() const { return reached == taken.answer["lines"].size(); }
+      bool in_hand = false;
+      bool has_all() const {
+        const auto& items = taken.answer["kot"]["items"];
+        for (std::size_t i = reached; i < items.size(); ++i) {
+          if (!in_hand || items[i]["qty"].get<std::int64_t>() < 0) return false;
+        }
+        return true;
+      }
     };
     std::map<std::int64_t, Unsure> gone;
     std::map<std::int64_t, Unsure> doubted_prints;
@@ -643,21 +668,45 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
           break;
       }
       if (!done) run.fault = done.error().text;
+      // A press of a print in doubt that did not print leaves it in doubt,
+      // now as the slip the press carried, saying what it said; nothing of
+      // that slip reached paper.
+      if (!printed && !taken.doubt_said.empty()) {
+        (taken.doubt_said == kPrintMayNotHavePrinted ? gone : doubted_prints)[taken.ticket] = {
+            taken, 0, taken.doubt_said, taken.in_hand};
+      }
     };
-    // The kitchen serves a ticket in doubt from its screen: what of the
-    // print never reached paper it has in its hands all the same.
+    // The kitchen serves a ticket in doubt from its screen: the dishes to
+    // make of the print that never reached paper it has in its hands all
+    // the same, but for those a stop he could not act on yet asked him to
+    // stop; what the print stops, it stops only once on paper.
     const auto served_in_hand = [&](Unsure& print_in_doubt) {
+      if (print_in_doubt.in_hand) return;
       const Taken& taken = print_in_doubt.taken;
       const auto& items = taken.answer["kot"]["items"];
       Taken in_hand = taken;
       in_hand.answer["kot"]["items"] = nlohmann::json::array();
       in_hand.answer["lines"] = nlohmann::json::array();
       for (std::size_t i = print_in_doubt.reached; i < items.size(); ++i) {
-        in_hand.answer["kot"]["items"].push_back(items[i]);
-        in_hand.answer["lines"].push_back(taken.answer["lines"][i]);
+        std::int64_t make = items[i]["qty"].get<std::int64_t>();
+        if (make < 0) continue;
+        const std::size_t place = taken.answer["lines"][i].get<std::size_t>();
+        for (std::size_t r = 0; r < m.took.size() && make > 0; ++r) {
+          const Model::Took& t = m.took[r];
+          if (t.from_ticket != taken.ticket || t.from_place != place) continue;
+          const std::int64_t n = std::min(make, took_in_mind[r]);
+          took_in_mind[r] -= n;
+          took_stopped[r] += n;
+          stopped_by[{t.ticket, t.place}] += n;
+          make -= n;
+        }
+        nlohmann::json made_now = items[i];
+        made_now["qty"] = make;
+        in_hand.answer["kot"]["items"].push_back(made_now);
+        in_hand.answer["lines"].push_back(place);
       }
       print("a ticket the kitchen served", in_hand, true, false);
-      print_in_doubt.reached = items.size();
+      print_in_doubt.in_hand = true;
     };
     // The printer takes the slip, then resets the connection (all of it
     // printed, or none) or stops part-way (the lines before it stopped
@@ -744,13 +793,16 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
     // its print may not have printed, or only part of it, she first asks
     // the kitchen about: if it has all of the ticket, she dismisses it
     // instead (or, now and then, prints it all the same).
-    // A print in doubt counts as the kitchen's (dismissed, or found served):
-    // the record has what went on paper.
-    const auto kitchens = [&](const Unsure& print_in_doubt) {
+    // A print in doubt counts as the kitchen's, dismissed: the record has
+    // what went on paper. Found served, only its dishes to make count so
+    // (`makes_only`); its stops print again.
+    const auto kitchens = [&](const Unsure& print_in_doubt, bool makes_only) {
       const Taken& taken = print_in_doubt.taken;
       const auto& items = taken.answer["kot"]["items"];
       for (std::size_t i = 0; i < items.size(); ++i) {
-        slipped[{taken.ticket, taken.answer["lines"][i].get<std::size_t>()}] += items[i]["qty"].get<std::int64_t>();
+        const std::int64_t qty = items[i]["qty"].get<std::int64_t>();
+        if (makes_only && qty < 0) continue;
+        slipped[{taken.ticket, taken.answer["lines"][i].get<std::size_t>()}] += qty;
       }
     };
     const auto press = [&](std::int64_t ticket, bool may_leave) {
@@ -771,7 +823,7 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
         if (print_in_doubt.has_all() && dice.below(4) != 0) {
           run.steps.push_back(fmt::format("the kitchen has KOT #{}: dismissed in the alerts", no));
           if (auto dropped = drop_unprinted(conn, key, false, std::nullopt); !dropped) run.fault = dropped.error().text;
-          kitchens(print_in_doubt);
+          kitchens(print_in_doubt, false);
           return;
         }
         run.steps.push_back(
@@ -792,17 +844,18 @@ TEST_F(KitchenModel, RandomEveningsShowEverySentDishWhereItsBillHoldsIt) {
           (was_in_doubt->said == kPrintMayNotHavePrinted ? gone : doubted_prints)[ticket] = *was_in_doubt;
         return;
       }
+      if (was_in_doubt && m.ticket(ticket).status == "served") kitchens(*was_in_doubt, true);
       if (answer.contains("unwanted")) {
         const std::string why = answer["unwanted"];
         run.steps.push_back(fmt::format("KOT #{} pressed in the alerts prints nothing: {}", no, why));
-        if (was_in_doubt && m.ticket(ticket).status == "served") kitchens(*was_in_doubt);
         return;
       }
-      run.steps.push_back(
-          fmt::format("KOT #{} pressed in the alerts {}", no,
-                      to_printer("the alerts' press of",
-                                 {ticket, answer, Route::Pressed, answer["claim"], answer.value("mayBeOnPaper", false)},
-                                 may_leave)));
+      run.steps.push_back(fmt::format(
+          "KOT #{} pressed in the alerts {}", no,
+          to_printer("the alerts' press of",
+                     {ticket, answer, Route::Pressed, answer["claim"], answer.value("mayBeOnPaper", false),
+                      was_in_doubt ? was_in_doubt->said : std::string_view(), was_in_doubt && was_in_doubt->in_hand},
+                     may_leave)));
     };
     // A counter window claims the oldest ticket waiting and prints it.
     const auto claim_window = [&](bool may_leave) -> bool {

@@ -110,10 +110,20 @@ constexpr const char* kStopFirstSql =
     "SELECT tk.kot_no FROM kot_items fi JOIN kot_paper fp ON fp.kot_item_id = fi.id AND fp.printing_qty IS NOT NULL "
     "JOIN kot_takebacks r ON r.from_kot_item_id = fi.id AND r.slip = 1 JOIN kot_items ti ON ti.id = r.kot_item_id "
     "JOIN kots tk ON tk.id = ti.kot_id WHERE fi.kot_id = ?1 ORDER BY tk.kot_no LIMIT 1";
+// The KOT's lines in their order: what each asks (its sign, and whether its
+// ticket is a cancel's), and whether it is on its way to paper.
+constexpr const char* kLinesOnTheWaySql =
+    "SELECT ki.qty, k.cancels_order, p.printing_qty IS NOT NULL FROM kots k JOIN kot_items ki ON ki.kot_id = k.id "
+    "LEFT JOIN kot_paper p ON p.kot_item_id = ki.id WHERE k.id = ?1 ORDER BY ki.id";
+constexpr const char* kServedSql = "SELECT status = 'served' FROM kots WHERE id = ?1";
 // A take-back whose slip was decided with nothing on paper to stop.
 constexpr const char* kStoppedNothingSql =
     "SELECT EXISTS (SELECT 1 FROM kot_items ki JOIN kot_paper p ON p.kot_item_id = ki.id WHERE ki.kot_id = ?1 "
     "AND p.qty = 0)";
+
+// A line that stops dishes rather than asking for them: every line of a
+// cancel's own ticket, and a dish taken back.
+bool stops_dishes(bool cancels_order, std::int64_t qty) { return cancels_order || qty < 0; }
 
 struct Took {
   std::int64_t id = 0;
@@ -271,7 +281,7 @@ base::Result<Slip> kot_slip(db::Connection& conn, std::int64_t kot_id, std::span
     Line& line = lines[static_cast<std::size_t>(place)];
     KotItem item = std::move(line.item);
     bool unsure = false;
-    if (ticket.kot.cancels_order || item.qty < 0) {
+    if (stops_dishes(ticket.kot.cancels_order, item.qty)) {
       if (line.recorded) {
         item.qty = TRY(taken_back_on_paper(conn, line.id, slip, unsure));
         if (item.qty == 0 && !line.on_paper) slip.stops_nothing.push_back(line.id);
@@ -325,6 +335,33 @@ base::Status drop_slip(db::Connection& conn, std::int64_t kot_id) {
   // As a print reported with none of it taken: nothing printed, nothing due.
   TRY(end_slip(conn, kot_id, std::span<const std::int64_t>()));
   return {};
+}
+
+base::Result<std::vector<std::int64_t>> reopen_print_in_doubt(db::Connection& conn, std::int64_t kot_id) {
+  std::vector<std::int64_t> in_doubt = TRY(lines_in_doubt(conn, kot_id));
+  if (in_doubt.empty() || !TRY(db::query_bool(conn, kServedSql, kot_id))) {
+    TRY(drop_slip(conn, kot_id));
+    return in_doubt;
+  }
+  // Served: its dishes to make stay as the kitchen's, and only its stops
+  // are decided again.
+  std::vector<std::int64_t> stops;
+  {
+    auto stmt = TRY(conn.prepare(kLinesOnTheWaySql));
+    TRY(stmt.bind(1, kot_id));
+    for (std::int64_t place = 0; TRY(stmt.step()); ++place) {
+      if (TRY(stmt.get_bool(2)) && stops_dishes(TRY(stmt.get_bool(1)), TRY(stmt.get_int64(0)))) {
+        stops.push_back(place);
+      }
+    }
+  }
+  // No places at all would read as none of it printed.
+  if (stops.empty()) {
+    TRY(end_slip(conn, kot_id, std::nullopt));
+  } else {
+    TRY(end_slip(conn, kot_id, std::optional<std::span<const std::int64_t>>(stops)));
+  }
+  return in_doubt;
 }
 
 base::Result<PrintDoubt> read_print_doubt(const std::optional<std::vector<std::int64_t>>& unsure,

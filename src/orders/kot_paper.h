@@ -155,6 +155,18 @@ base::Result<bool> take_backs_due_on_doubt(db::Connection& conn, std::int64_t ko
 // paper.
 base::Status drop_slip(db::Connection& conn, std::int64_t kot_id);
 
+// The cashier prints the KOT again from the failed prints, no claim holding
+// it: a print of it in doubt is let go, so that its lines are decided again
+// by the rule above, and answers the lines that print carried (kot_slip's
+// `in_doubt`: the slip says part of it may be on paper). The doubt marks the
+// slip, never a reason to print nothing. But the dishes to make of a ticket
+// the kitchen served were in its hands whatever reached paper: they count
+// as on paper, as a dismissed print's do. Its stops (a cancel's, or dishes
+// taken back) never count so: a cook who clears a notice on his screen has
+// no CANCEL on his paper, and the dishes it stops may be there. Inside the
+// caller's transaction.
+base::Result<std::vector<std::int64_t>> reopen_print_in_doubt(db::Connection& conn, std::int64_t kot_id);
+
 // What the KOT put on the kitchen's paper, as sent (its numbers, dishes and
 // notes), with the quantities paper shows; nothing when none of it is on
 // paper.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <span>
@@ -36,12 +37,14 @@ using testing::Evening;
 enum class Mark { None, Late, Part };
 
 // A print a window took: the KOT's id, the claim its report names, the slip
-// it was handed (its kot and the places of its lines), and how it is marked.
+// it was handed (its kot and the places of its lines), how it is marked, and
+// whether Print in the alerts took it (its report goes back there).
 struct Taken {
   std::int64_t id = 0;
   std::int64_t claim = 0;
   nlohmann::json slip;
   Mark mark = Mark::None;
+  bool pressed = false;
 };
 
 // The kitchen reading its slips as a cook does, line by line of each ticket:
@@ -70,8 +73,6 @@ struct Desk {
   // only the kitchen knows.
   bool reached = false;
   Cook cook;
-  // What of each print in doubt never reached paper, by KOT number.
-  std::map<std::int64_t, Taken> unreached;
 };
 using Act = std::function<base::Status(Desk&)>;
 
@@ -246,10 +247,19 @@ Act at_once(std::int64_t no, std::optional<bool> printer = true) {
 // The report of a print left on its way comes: it printed or it failed.
 Act reported(std::int64_t no, bool printed) {
   return [no, printed](Desk& desk) -> base::Status {
-    const Taken taken = desk.on_the_way.at(no);
-    desk.on_the_way.erase(no);
+    const auto going = desk.on_the_way.find(no);
+    if (going == desk.on_the_way.end()) return base::fail(fmt::format("no print of KOT #{} is on its way", no));
+    const Taken taken = going->second;
+    desk.on_the_way.erase(going);
     if (printed) on_paper(desk, taken.id, taken.slip, taken.mark);
-    TRY(report_kot_print(desk.conn, taken.id, taken.claim, report_of(printed)));
+    const UnprintedKey key{.kot = true, .id = taken.id};
+    if (!taken.pressed) {
+      TRY(report_kot_print(desk.conn, taken.id, taken.claim, report_of(printed)));
+    } else if (printed) {
+      TRY(drop_unprinted(desk.conn, key, true, taken.claim));
+    } else {
+      TRY(release_unprinted(desk.conn, key, taken.claim, {}, "still", ""));
+    }
     return {};
   };
 }
@@ -292,11 +302,7 @@ Act doubted(std::int64_t no, std::string end, std::vector<std::int64_t> unsure =
       part.slip["kot"]["items"].push_back(taken.slip["kot"]["items"][i]);
       part.slip["lines"].push_back(places[i]);
     }
-    if (desk.reached) {
-      cook_reads(desk, taken.id, part.slip, taken.mark);
-    } else {
-      desk.unreached[no] = part;
-    }
+    if (desk.reached) cook_reads(desk, taken.id, part.slip, taken.mark);
     // The doubt's places are a view of the list it was read from.
     const std::optional<std::vector<std::int64_t>> unsure_places = in_doubt;
     const PrintDoubt doubt = TRY(read_print_doubt(unsure_places, end));
@@ -346,9 +352,10 @@ Act restart() {
   };
 }
 
-// What the alerts show: each KOT with its lines and why it waits.
-Act alerts() {
-  return [](Desk& desk) -> base::Status {
+// What the alerts show: each KOT with its lines and why it waits, and (when
+// `held` is asked) "printing" while a press holds it.
+Act alerts(bool held = false) {
+  return [held](Desk& desk) -> base::Status {
     const auto list = nlohmann::json::parse(TRY(list_unprinted(desk.conn)).text);
     std::vector<std::string> entries;
     for (const auto& entry : list["entries"]) {
@@ -360,11 +367,34 @@ Act alerts() {
                               : said == kTakeBackMayBeDue     ? "to print again, may be on paper"
                               : said.empty()                  ? entry["reason"].get<std::string>()
                                                               : said;
-      entries.push_back(
-          fmt::format("KOT #{} {} {}", entry["kot"]["kotNo"].get<std::int64_t>(), entry["lines"].dump(), why));
+      entries.push_back(fmt::format("KOT #{} {} {}{}", entry["kot"]["kotNo"].get<std::int64_t>(), entry["lines"].dump(),
+                                    why, held && entry["printing"].get<bool>() ? " printing" : ""));
     }
     desk.slips.push_back(
         fmt::format("alerts: {}", entries.empty() ? "none" : fmt::format("{}", fmt::join(entries, "; "))));
+    return {};
+  };
+}
+
+// What the record of paper holds, line by line: "#n qty dish" on paper, and
+// what a print on its way carries, "on its way" under a window's claim, "in
+// doubt" under none.
+Act record() {
+  return [](Desk& desk) -> base::Status {
+    auto stmt = TRY(desk.conn.prepare(
+        "SELECT k.kot_no, ki.name, p.qty, p.printing_qty, EXISTS (SELECT 1 FROM print_claims c WHERE c.kot_id = k.id) "
+        "FROM kot_paper p JOIN kot_items ki ON ki.id = p.kot_item_id JOIN kots k ON k.id = ki.kot_id ORDER BY ki.id"));
+    std::vector<std::string> lines;
+    while (TRY(stmt.step())) {
+      const std::int64_t no = TRY(stmt.get_int64(0));
+      const std::string name = TRY(stmt.get_text(1));
+      if (const auto qty = TRY(stmt.get_opt_int64(2))) lines.push_back(fmt::format("#{} {} {}", no, *qty, name));
+      if (const auto printing = TRY(stmt.get_opt_int64(3))) {
+        lines.push_back(
+            fmt::format("#{} {} {} {}", no, *printing, name, TRY(stmt.get_bool(4)) ? "on its way" : "in doubt"));
+      }
+    }
+    desk.slips.push_back(fmt::format("paper: {}", lines.empty() ? "none" : fmt::format("{}", fmt::join(lines, "; "))));
     return {};
   };
 }
@@ -394,7 +424,7 @@ Act press(std::int64_t no, std::optional<bool> printer = true) {
     const std::int64_t claim = answer["claim"];
     const Mark mark = answer["mayBeOnPaper"].get<bool>() ? Mark::Part : Mark::Late;
     if (!printer) {
-      desk.on_the_way[no] = {key.id, claim, answer, mark};
+      desk.on_the_way[no] = {key.id, claim, answer, mark, true};
     } else if (*printer) {
       on_paper(desk, key.id, answer, mark);
       TRY(drop_unprinted(desk.conn, key, true, claim));
@@ -405,16 +435,23 @@ Act press(std::int64_t no, std::optional<bool> printer = true) {
   };
 }
 
-// The kitchen serves KOT #no from its screen: what of a print of it in
-// doubt never reached paper it made all the same.
+// The kitchen serves KOT #no from its screen, or clears it there ("Got
+// it"): every dish to make the screen shows of it the cook made, whatever
+// reached paper; a stop it shows is a notice seen, and stops nothing on his
+// paper.
 Act served(std::int64_t no) {
   return [no](Desk& desk) -> base::Status {
-    TRY(desk.evening.status(no, "served"));
-    if (const auto went = desk.unreached.find(no); went != desk.unreached.end()) {
-      cook_reads(desk, went->second.id, went->second.slip, went->second.mark);
-      desk.unreached.erase(went);
+    const std::int64_t id = TRY(desk.evening.kot_id(no));
+    const auto lines = TRY(db::query_int64s(desk.conn, "SELECT id FROM kot_items WHERE kot_id = ?1 ORDER BY id", id));
+    if (const auto shown = TRY(kitchen_ticket(desk.conn, id)); shown && !shown->kot.cancels_order) {
+      for (std::size_t i = 0; i < shown->kot.items.size(); ++i) {
+        if (shown->kot.items[i].qty <= 0) continue;
+        const std::int64_t line = lines.at(static_cast<std::size_t>(shown->places[i]));
+        desk.cook.in_hand[line] = std::max(desk.cook.in_hand[line], shown->kot.items[i].qty);
+        desk.cook.made[line] = true;
+      }
     }
-    return {};
+    return desk.evening.status(no, "served");
   };
 }
 
@@ -937,6 +974,14 @@ TEST_F(KotPaper, WhatIsTakenBackFromAPrintInDoubtIsStoppedWhateverReachedPaper) 
        t5("printer_reset", {served(1), step(cancel("A")), press(1), alerts(), reprint(2)}),
        {"KOT #1: nothing, served", "alerts: none", "KOT #2 LATE: -2 Paneer Tikka, -1 Dal Tadka"},
        ""},
+      {"a Paneer Tikka taken back and a Dal Tadka added on one KOT, which the printer resets; the kitchen serves it; "
+       "Print: the take-back prints, the Dal Tadka is the kitchen's",
+       {step(order("A", "T5", {{"Paneer Tikka", 2}})), step(kot("A")), at_once(1), step(set("A", "Paneer Tikka", 1)),
+        step(add("A", {{"Dal Tadka", 1}})), step(kot("A")), at_once(2, std::nullopt), doubted(2, "printer_reset"),
+        served(2), press(2), print_the_alerts(), alerts(), record()},
+       {"KOT #1: 2 Paneer Tikka", "KOT #2 PART: -1 Paneer Tikka", "alerts: none",
+        "paper: #1 2 Paneer Tikka; #2 -1 Paneer Tikka; #2 1 Dal Tadka"},
+       "1 Dal Tadka, 1 Paneer Tikka"},
       {"reset; a Paneer Tikka taken back, its slip going to a printer that resets too; Print: the take-back first",
        t5("printer_reset", {step(set("A", "Paneer Tikka", 1)), step(kot("A")), at_once(2, std::nullopt),
                             doubted(2, "printer_reset"), alerts(), press(1), press(2), press(1), alerts()}),
@@ -1014,6 +1059,85 @@ TEST_F(KotPaper, WhatAnOlderReleasePrintedIsOnPaperAsSent) {
        ""},
   };
   expect_each(cases);
+}
+
+// A stop the kitchen cleared on its screen ("Got it" on a cancel's ticket,
+// or a take-back's) still prints from the alerts, whatever ended the print
+// before it: refused, taken and then reset, taken in part, or its window
+// gone for good. A doubt only marks the slip; the stop is on the kitchen's
+// paper once that print is reported done, not before. A ticket of dishes to
+// make that the kitchen served prints nothing: it made them from the
+// screen, and a print of them in doubt counts as its own. Each row is
+// played both ways: what the printer may have held reached paper, or not.
+TEST_F(KotPaper, AStopTheKitchenClearedStillReachesItsPaperWhateverEndedItsPrint) {
+  using namespace testing::evening;
+  struct Ending {
+    const char* what;
+    std::vector<Act> acts;
+    const char* said;
+    const char* mark;  // the slip's mark when it prints from the alerts
+  };
+  const Ending endings[] = {
+      {"refused", {at_once(2, false)}, "printer", "LATE"},
+      {"reset", {at_once(2, std::nullopt), doubted(2, "printer_reset")}, "printer reset", "PART"},
+      {"taken in part", {at_once(2, std::nullopt), doubted(2, "printer_took_part")}, "printer took part", "PART"},
+      {"lost with its window, the program started again",
+       {at_once(2, std::nullopt), window_gone(2), restart()},
+       "may not have printed",
+       "PART"},
+  };
+  // KOT #2, after 2 Paneer Tikka of T5 on paper: the change that writes
+  // it (a cancel writes its own; a change of the bill is sent), what it
+  // asks, and what the bills want.
+  struct Ticket {
+    const char* what;
+    std::vector<Step> change;
+    std::int64_t qty;
+    const char* wanted;
+  };
+  const Ticket tickets[] = {
+      {"the bill cancelled", {cancel("A")}, -2, ""},
+      {"one taken back", {set("A", "Paneer Tikka", 1), kot("A")}, -1, "1 Paneer Tikka"},
+      {"one more to make", {set("A", "Paneer Tikka", 3), kot("A")}, 1, "3 Paneer Tikka"},
+  };
+  for (const Ending& ending : endings) {
+    for (const Ticket& ticket : tickets) {
+      const bool stop = ticket.qty < 0;
+      const bool doubt = std::string_view(ending.mark) == "PART";
+      std::vector<Act> acts{step(order("A", "T5", {{"Paneer Tikka", 2}})), step(kot("A")), at_once(1)};
+      for (const Step& change : ticket.change) acts.push_back(step(change));
+      acts.insert(acts.end(), ending.acts.begin(), ending.acts.end());
+      for (Act act : {served(2), alerts(), record(), press(2, std::nullopt), alerts(true), record()}) {
+        acts.push_back(std::move(act));
+      }
+      const std::string on_paper = "paper: #1 2 Paneer Tikka";
+      std::vector<std::string> slips{
+          "KOT #1: 2 Paneer Tikka", fmt::format("alerts: KOT #2 [0] {}", ending.said),
+          doubt ? fmt::format("{}; #2 {} Paneer Tikka in doubt", on_paper, ticket.qty) : on_paper};
+      if (stop) {
+        const std::string printing = fmt::format("{}; #2 {} Paneer Tikka on its way", on_paper, ticket.qty);
+        const std::string printed = fmt::format("{}; #2 {} Paneer Tikka", on_paper, ticket.qty);
+        slips.insert(slips.end(),
+                     {fmt::format("alerts: KOT #2 [0] {} printing", ending.said), printing,
+                      fmt::format("KOT #2 {}: {} Paneer Tikka", ending.mark, ticket.qty), "alerts: none", printed});
+        acts.insert(acts.end(), {reported(2, true), alerts(), record()});
+      } else {
+        // Served: nothing prints, and a print in doubt is the kitchen's.
+        slips.insert(slips.end(), {"KOT #2: nothing, served", "alerts: none",
+                                   doubt ? fmt::format("{}; #2 1 Paneer Tikka", on_paper) : on_paper});
+      }
+      for (const bool reached : {true, false}) {
+        SCOPED_TRACE(fmt::format("{}; the print before {}; the kitchen clears it ({})", ticket.what, ending.what,
+                                 reached ? "what the printer held reached paper" : "it never did"));
+        const Played played = play(acts, reached);
+        EXPECT_EQ(played.slips, slips);
+        EXPECT_EQ(played.misread, std::vector<std::string>{});
+        EXPECT_EQ(played.kitchen, played.wanted) << "the kitchen makes what the bills do not want";
+        EXPECT_EQ(played.wanted, ticket.wanted);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM print_claims"), 0) << "a claim is left";
+      }
+    }
+  }
 }
 
 }  // namespace

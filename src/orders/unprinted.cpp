@@ -38,7 +38,6 @@ constexpr auto kEntryByKeySql = core::sql_join(kEntryColumnsSql, " WHERE ", kUnp
 constexpr auto kEntryIdSql = core::sql_join("SELECT id FROM unprinted_jobs WHERE ", kUnprintedKeySql);
 constexpr const char* kEntryCountSql = "SELECT COUNT(*) FROM unprinted_jobs";
 constexpr const char* kKotExistsSql = "SELECT COUNT(*) > 0 FROM kots WHERE id = ?1";
-constexpr const char* kServedSql = "SELECT status = 'served' FROM kots WHERE id = ?1";
 constexpr const char* kKotLineCountSql = "SELECT COUNT(*) FROM kot_items WHERE kot_id = ?1";
 constexpr const char* kInsertSql =
     "INSERT INTO unprinted_jobs (kot_id, order_id, lines, reason, said) VALUES (?1, ?2, ?3, ?4, ?5)";
@@ -197,16 +196,8 @@ base::Result<std::optional<core::OrderedJson>> claimed_kot_json(db::Connection& 
   }
   // Otherwise it did not reach the kitchen whole, since the cashier prints
   // it: what it carried is to print now, by the rule for such lines, and
-  // the slip tells the kitchen that part of it may be on paper. But a
-  // ticket the kitchen has served was in its hands: that print counts as
-  // the kitchen's, as a dismissed one does, so what is taken back from it
-  // is stopped.
-  const std::vector<std::int64_t> in_doubt = TRY(lines_in_doubt(conn, kot_id));
-  if (!in_doubt.empty() && TRY(db::query_bool(conn, kServedSql, kot_id))) {
-    TRY(dismiss_unknown_print(conn, kot_id));
-  } else {
-    TRY(drop_slip(conn, kot_id));
-  }
+  // the slip tells the kitchen that part of it may be on paper.
+  const std::vector<std::int64_t> in_doubt = TRY(reopen_print_in_doubt(conn, kot_id));
   const Slip slip = TRY(kot_slip(conn, kot_id, stored_places(entry.lines), in_doubt));
   TRY(begin_slip(conn, slip));
   if (slip.ticket) {
