@@ -50,6 +50,7 @@
 #include "menu/floor_commands.h"
 #include "menu/menu_commands.h"
 #include "orders/customer_commands.h"
+#include "orders/kot_paper.h"
 #include "orders/order_commands.h"
 #include "orders/order_list_commands.h"
 #include "orders/unprinted.h"
@@ -119,6 +120,8 @@ struct Case {
   std::string name;
   std::string command;
   std::function<json(int run)> args;
+  // What the run's call acts on, laid down before its clock starts.
+  std::function<base::Status(int run)> before = {};
 };
 
 struct Measured {
@@ -147,16 +150,19 @@ struct Longest {
   }
 };
 
+// Tenths would hide what tells apart two commands of a millisecond or two.
+std::string ms_text(double ms) { return ms < 10 ? fmt::format("{:.2f}", ms) : fmt::format("{:.1f}", ms); }
+
 std::string cell(const std::vector<double>& samples, bool over_cap, double cap_ms) {
   if (over_cap) return fmt::format("> {:.0f} s (stopped)", cap_ms / 1000);
   if (samples.empty()) return "-";
-  return fmt::format("{:.1f}", bench::median(samples));
+  return ms_text(bench::median(samples));
 }
 
 std::string max_cell(const std::vector<double>& samples, bool over_cap, double cap_ms) {
   if (over_cap) return fmt::format("> {:.0f} s", cap_ms / 1000);
   if (samples.empty()) return "-";
-  return fmt::format("{:.1f}", *std::max_element(samples.begin(), samples.end()));
+  return ms_text(*std::max_element(samples.begin(), samples.end()));
 }
 
 // Runs one case: each call on a thread of its own, with a cashier saving
@@ -167,6 +173,7 @@ base::Result<Measured> measure(Till& till, sqlite3* writer, std::uint16_t lan_po
   const json save = twelve_line_order();
   double used = 0;
   for (int run = 0; run < options.runs && used < options.budget_ms; ++run) {
+    if (c.before) TRY(c.before(run));
     const json args = c.args(run);
     const auto start = Clock::now();
     double took = 0;
@@ -244,6 +251,49 @@ void print_results(const std::vector<std::pair<const Case*, Measured>>& results,
                max_cell(m.saves_meanwhile, false, 0), cell(m.phones_meanwhile, false, 0),
                max_cell(m.phones_meanwhile, false, 0));
   }
+}
+
+// A bill's twelve dishes on the kitchen's paper, then one KOT of the same
+// bill taking four of them back and asking for eight more dishes, whose
+// printer took it and reset the connection; the kitchen served it from its
+// screen. It waits in the alerts as the program leaves such a print: each
+// line on its way to paper with no claim holding it, its take-backs carried
+// by it. Answers that KOT's id.
+base::Result<std::int64_t> seed_served_in_doubt(db::Connection& conn) {
+  constexpr std::int64_t kTakeBacks = 4;
+  auto tx = TRY(db::Transaction::begin(conn));
+  TRY(db::execute(conn, "INSERT INTO orders (order_type) VALUES ('takeaway')"));
+  const std::int64_t order = conn.last_insert_rowid();
+  const std::int64_t no = TRY(db::query_int64(conn, "SELECT MAX(kot_no) + 1 FROM kots"));
+  TRY(db::execute(conn, "INSERT INTO kots (order_id, kot_no, status) VALUES (?1, ?2, 'served')", order, no));
+  const std::int64_t sent = conn.last_insert_rowid();
+  TRY(db::execute(conn,
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?2) "
+                  "INSERT INTO kot_items (kot_id, name, qty) SELECT ?1, 'Paneer Butter Masala ' || i, 2 FROM n",
+                  sent, std::int64_t{kOrderLines}));
+  TRY(db::execute(conn, "INSERT INTO kot_paper (kot_item_id, qty) SELECT id, qty FROM kot_items WHERE kot_id = ?1",
+                  sent));
+  TRY(db::execute(conn, "INSERT INTO kots (order_id, kot_no, status) VALUES (?1, ?2, 'served')", order, no + 1));
+  const std::int64_t kot = conn.last_insert_rowid();
+  // The bill's older lines come first on a KOT: the take-backs, then the new dishes.
+  TRY(db::execute(conn,
+                  "INSERT INTO kot_items (kot_id, name, qty) "
+                  "SELECT ?1, name, -1 FROM kot_items WHERE kot_id = ?2 ORDER BY id LIMIT ?3",
+                  kot, sent, kTakeBacks));
+  TRY(db::execute(conn,
+                  "INSERT INTO kot_takebacks (kot_item_id, from_kot_item_id, qty, slip) "
+                  "SELECT t.id, f.id, 1, 1 FROM kot_items t JOIN kot_items f ON f.kot_id = ?2 AND f.name = t.name "
+                  "WHERE t.kot_id = ?1 ORDER BY t.id",
+                  kot, sent));
+  TRY(db::execute(conn,
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?2) "
+                  "INSERT INTO kot_items (kot_id, name, qty) SELECT ?1, 'Butter Naan ' || i, 1 FROM n",
+                  kot, std::int64_t{kOrderLines} - kTakeBacks));
+  TRY(db::execute(
+      conn, "INSERT INTO kot_paper (kot_item_id, printing_qty) SELECT id, qty FROM kot_items WHERE kot_id = ?1", kot));
+  TRY(orders::keep_unprinted_within(conn, {.kot = true, .id = kot}, {}, orders::kPrinterDroppedIt));
+  TRY(tx.commit());
+  return kot;
 }
 
 // The floor of a save: the same rows in one bare transaction.
@@ -327,6 +377,7 @@ base::Status run(const Options& options) {
   const std::uint16_t port = TRY(lan::start_lan_server(till->app(), 0, network));
 
   const auto year = [](int) { return json{{"from", bench::kYearFirstDay}, {"to", bench::kYearLastDay}}; };
+  std::vector<std::int64_t> served_in_doubt;  // by run
   const std::vector<Case> cases = {
       // The page asks for the first 500 customers (a program that knows no
       // limit lists its own first 500).
@@ -382,6 +433,20 @@ base::Status run(const Options& options) {
       // The whole year copied while the till goes on saving.
       {"backup_database (the year, to the backup folder)", "backup_database", [](int) { return json::object(); }},
       {"cloud_backup_file (the year, sealed for upload)", "cloud_backup_file", [](int) { return json::object(); }},
+      // Print pressed in the alerts on a KOT the kitchen served whose print is
+      // in doubt. A press ends its entry or holds it, so each run lays down a
+      // fresh one just before it: here, after every case that reads the alerts
+      // or the kitchen, whose figures it would change. Its entry joins the full
+      // list as the program's own do, the oldest giving way.
+      {"claim_unprinted, a served KOT in doubt (4 of 12 back)", "claim_unprinted",
+       [&](int run) {
+         return json{{"key", fmt::format("kot:{}", served_in_doubt.at(static_cast<std::size_t>(run)))}};
+       },
+       [&](int) -> base::Status {
+         auto locked = till->state().lock();
+         served_in_doubt.push_back(TRY(seed_served_in_doubt(*locked)));
+         return {};
+       }},
       // Last: each run adds 20,000 dishes to the menu.
       {"import_menu, 20,000 rows", "import_menu", import_rows},
   };
